@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+// The process's one generator of aperture points: a 32-bit linear
+// congruential state with 15-bit outputs. Start-up seeds it before the render
+// thread exists; after that only the render thread draws from it, so it needs
+// no lock.
+class ApertureRandom {
+public:
+    static void Seed(std::uint32_t seed);  // sets the state
+    static int Next();                     // advances the state; returns 0..32767
+
+    // Turns a draw into a uniform in [0, 1]: r x (1/32767 as a float), the
+    // product formed in double and rounded to float.
+    static float ToUniform(int draw);
+
+private:
+    static std::uint32_t s_state;
+};

@@ -1,0 +1,88 @@
+#include "lightfield/LightField.h"
+
+#include <cstdio>
+#include <limits>
+#include <new>
+
+#include "lightfield/LightFieldHeader.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+} // namespace
+
+CLightField::CLightField(const std::string& path)
+{
+    Load(path);
+}
+
+CLightField::~CLightField() = default;
+
+void CLightField::MakeEmpty()
+{
+    const LightFieldHeader zero;
+    sCount = zero.sCount;
+    tCount = zero.tCount;
+    uCount = zero.uCount;
+    vCount = zero.vCount;
+    refocusDivisor = zero.refocusDivisor;
+    refocusNumerator = zero.refocusNumerator;
+    focusScale = zero.focusScale;
+    apertureScale = zero.apertureScale;
+    sShiftDivisor = zero.sShiftDivisor;
+    tShiftDivisor = zero.tShiftDivisor;
+    sampleCount = 0;
+    samples.reset();
+}
+
+void CLightField::Load(const std::string& path)
+{
+    MakeEmpty();
+
+    // Open; the file closes on every way out, the allocation failure included.
+    if (path.empty())
+        return;
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return;
+
+    // Header.
+    unsigned char bytes[kLightFieldHeaderSize];
+    if (std::fread(bytes, 1, sizeof bytes, file.get()) != sizeof bytes)
+        return;
+    const LightFieldHeader h = DecodeLightFieldHeader(bytes);
+
+    // Counts: none negative, and every byte offset of a sample fits an int32.
+    if (h.sCount < 0 || h.tCount < 0 || h.uCount < 0 || h.vCount < 0)
+        return;
+    const long double product = static_cast<long double>(h.sCount) * h.tCount * h.uCount * h.vCount;
+    if (3.0L * product > static_cast<long double>(std::numeric_limits<std::int32_t>::max()))
+        return;
+    const auto count = static_cast<std::int32_t>(product);
+
+    // Samples. calloc gives zero (black) samples wherever the file ends early,
+    // and leaves untouched pages to the system until they are read into.
+    std::unique_ptr<Rgb8[], FreeDeleter> array(
+        static_cast<Rgb8*>(std::calloc(count > 0 ? static_cast<std::size_t>(count) : 1, sizeof(Rgb8))));
+    if (!array)
+        throw std::bad_alloc();
+    if (count > 0)
+        std::fread(array.get(), sizeof(Rgb8), static_cast<std::size_t>(count), file.get());
+
+    sCount = h.sCount;
+    tCount = h.tCount;
+    uCount = h.uCount;
+    vCount = h.vCount;
+    refocusDivisor = h.refocusDivisor;
+    refocusNumerator = h.refocusNumerator;
+    focusScale = h.focusScale;
+    apertureScale = h.apertureScale;
+    sShiftDivisor = h.sShiftDivisor;
+    tShiftDivisor = h.tShiftDivisor;
+    sampleCount = count;
+    samples = std::move(array);
+}

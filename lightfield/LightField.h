@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "lightfield/Rgb8.h"
+
+// A loaded four-dimensional light field: the header values and every colour
+// sample in one contiguous array, in file order (s fastest, v slowest).
+//
+// It is immutable once constructed, so any number of threads may look it up
+// at once. A file that cannot be read gives an empty light field (all fields
+// zero, no samples), on which every lookup misses.
+//
+// Sections: loading (LightField.cpp), sample lookup and interpolation
+// (LightFieldLookup.cpp), aperture rays (LightFieldRay.cpp).
+class CLightField {
+public:
+    // Loads the file at path. Only running out of memory for the samples
+    // leaves the constructor (as std::bad_alloc); every other failure gives
+    // an empty light field.
+    explicit CLightField(const std::string& path);
+    virtual ~CLightField();
+
+    CLightField(const CLightField&) = delete;
+    CLightField& operator=(const CLightField&) = delete;
+
+    // Sample lookup by integer indices, with a bounds test. False (out
+    // unchanged) when any index lies outside its axis.
+    bool GetSample(std::int32_t s, std::int32_t t, std::int32_t u, std::int32_t v, Rgb8& out) const;
+
+    // Blends four colours with the weights a (of the lower first index) and b
+    // (of the lower second index). Corners: (lower, lower), (lower, upper),
+    // (upper, lower), (upper, upper). Channels are truncated toward zero.
+    static void Bilerp(const Rgb8 (&corners)[4], float a, float b, Rgb8& out);
+
+    // Lookup by continuous coordinates normalised to [0, 1]; t and v are
+    // reversed. With interpolation non-zero, a quadrilinear blend of the 16
+    // corners of the grid cell, else the cell's lower corner. False on a miss.
+    bool Interpolate(float s, float t, float u, float v, int interpolation, Rgb8& out) const;
+
+    // Maps two uniforms (distance, angle) to a point on the disc of radius.
+    static void SampleDisk(const float (&uniforms)[2], float radius, float& du, float& dv);
+
+    // The colour one pixel sees from camera position (u, v), an offset from
+    // the centre of the camera plane: a pinhole ray, or with depthOfField
+    // non-zero a ray through a random point of the focused aperture.
+    bool TraceRay(float s, float t, float u, float v, float aperture, float focus, int interpolation,
+                  int depthOfField, Rgb8& out) const;
+
+    // Header fields, as read.
+    std::int32_t sCount = 0;
+    std::int32_t tCount = 0;
+    std::int32_t uCount = 0;
+    std::int32_t vCount = 0;
+    float refocusDivisor = 0.0f;
+    float refocusNumerator = 0.0f;
+    float focusScale = 0.0f;
+    float apertureScale = 0.0f;
+    float sShiftDivisor = 0.0f;
+    float tShiftDivisor = 0.0f;
+
+    std::int32_t sampleCount = 0;  // product of the four counts
+
+    struct FreeDeleter {
+        void operator()(Rgb8* p) const { std::free(p); }
+    };
+    std::unique_ptr<Rgb8[], FreeDeleter> samples;  // sampleCount samples; none when empty
+
+private:
+    void Load(const std::string& path);
+    void MakeEmpty();
+};
