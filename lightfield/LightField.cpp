@@ -70,8 +70,10 @@ void CLightField::Load(const std::string& path)
         static_cast<Rgb8*>(std::calloc(count > 0 ? static_cast<std::size_t>(count) : 1, sizeof(Rgb8))));
     if (!array)
         throw std::bad_alloc();
+    // One request, counted in bytes so that a sample cut short by the end of
+    // the file keeps the bytes it has.
     if (count > 0)
-        std::fread(array.get(), sizeof(Rgb8), static_cast<std::size_t>(count), file.get());
+        std::fread(array.get(), 1, sizeof(Rgb8) * static_cast<std::size_t>(count), file.get());
 
     sCount = h.sCount;
     tCount = h.tCount;

@@ -1,0 +1,63 @@
+#include "TestLightFields.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "mirelo-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary directory");
+    m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::vector<unsigned char> LightFieldBytes(const LightFieldHeader& header, const SampleColour& colour)
+{
+    std::vector<unsigned char> bytes(kLightFieldHeaderSize);
+    unsigned char head[kLightFieldHeaderSize];
+    EncodeLightFieldHeader(header, head);
+    std::copy(head, head + kLightFieldHeaderSize, bytes.begin());
+    for (int v = 0; v < header.vCount; ++v)
+        for (int u = 0; u < header.uCount; ++u)
+            for (int t = 0; t < header.tCount; ++t)
+                for (int s = 0; s < header.sCount; ++s) {
+                    const Rgb8 c = colour(s, t, u, v);
+                    bytes.insert(bytes.end(), {c.r, c.g, c.b});
+                }
+    return bytes;
+}
+
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::fclose(f);
+    if (!ok)
+        throw std::runtime_error("short write to " + path);
+}
+
+LightFieldHeader CountsHeader(int s, int t, int u, int v)
+{
+    LightFieldHeader h;
+    h.sCount = s;
+    h.tCount = t;
+    h.uCount = u;
+    h.vCount = v;
+    h.refocusDivisor = 1.0f;
+    h.refocusNumerator = 1.0f;
+    h.focusScale = 1.0f;
+    h.apertureScale = 1.0f;
+    h.sShiftDivisor = 1.0f;
+    h.tShiftDivisor = 1.0f;
+    return h;
+}

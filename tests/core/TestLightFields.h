@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "lightfield/LightFieldHeader.h"
+#include "lightfield/Rgb8.h"
+
+// A directory of its own under the system's temporary directory, removed
+// with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+using SampleColour = std::function<Rgb8(int s, int t, int u, int v)>;
+
+// The bytes of a light field file: the header, then every sample in file
+// order (s fastest, v slowest) as colour gives it.
+std::vector<unsigned char> LightFieldBytes(const LightFieldHeader& header, const SampleColour& colour);
+
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
+
+// A header with the given counts and the other fields set to usable values.
+LightFieldHeader CountsHeader(int s, int t, int u, int v);
+
+// Prints a colour as (r, g, b) in test failure messages.
+inline std::ostream& operator<<(std::ostream& os, const Rgb8& c)
+{
+    return os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+}
