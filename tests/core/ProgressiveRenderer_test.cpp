@@ -190,11 +190,12 @@ TEST(ProgressiveRenderer, EmptyLightFieldIsGreyEverywhere)
 
 TEST(ProgressiveRenderer, DegenerateSizesRenderNothing)
 {
+    // 200000 x 200000 needs about 480 GB of buffers: the allocation fails.
     const CLightField empty("");
     struct Case {
         int width, height;
     };
-    const Case cases[] = {{0, 0}, {0, 10}, {10, 0}, {-5, 10}, {10, -5}, {2000000000, 2000000000}};
+    const Case cases[] = {{0, 0}, {0, 10}, {10, 0}, {-5, 10}, {10, -5}, {200000, 200000}, {2000000000, 2000000000}};
     for (const Case& c : cases) {
         ProgressiveRenderer renderer(c.width, c.height);
         renderer.RenderPass(empty, Pinhole(1));
