@@ -1,0 +1,38 @@
+#include "app/ViewerApp.h"
+
+#include <cstdint>
+#include <ctime>
+
+#include "app/ViewerDlg.h"
+#include "lightfield/ApertureRandom.h"
+
+BEGIN_MESSAGE_MAP(CViewerApp, CWinApp)
+    ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+// The one application object, constructed before the entry point runs.
+CViewerApp theApp;
+
+CViewerApp::CViewerApp() = default;
+
+BOOL CViewerApp::InitInstance()
+{
+    AfxEnableControlContainer();
+    Enable3dControlsStatic();
+
+    CViewerDlg dlg;
+
+    // Before the render thread exists; runs started in different seconds
+    // sample different aperture points.
+    ApertureRandom::Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    dlg.m_strLightFieldPath = cmdInfo.m_strFileName;
+
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+
+    // FALSE: no message loop follows; the application ends here.
+    return FALSE;
+}

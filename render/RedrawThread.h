@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+
+#include "platform/Platform.h"
+
+class CLightField;
+
+// The render thread: renders the view pass after pass with the settings read
+// from the viewer's controls, and presents every pass on the view area
+// through OpenGL. Its Run is the render loop; it has no message loop.
+//
+// The viewer sets every member before CreateThread and owns the object
+// (m_bAutoDelete is FALSE); it stops the loop with m_bStop and waits on
+// m_hThread while still answering the thread's control reads.
+class CRedrawThread : public CWinThread {
+    DECLARE_DYNCREATE(CRedrawThread)
+
+public:
+    CRedrawThread();
+    ~CRedrawThread() override;
+
+    BOOL InitInstance() override;
+    int Run() override;
+    int ExitInstance() override;
+
+    CLightField* m_pLightField;  // the viewer's, read only
+    CWnd* m_pViewer;             // the viewer dialog, to reach its controls
+    HDC m_hDC;                   // the view area's, drawn on and swapped
+    HGLRC m_hRC;                 // created, current and deleted on this thread
+    std::atomic<bool> m_bStop;   // set once by the user-interface thread
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
