@@ -5,6 +5,7 @@
 
 #include "app/ViewerDlg.h"
 #include "lightfield/ApertureRandom.h"
+#include "res/Resources.h"
 
 BEGIN_MESSAGE_MAP(CViewerApp, CWinApp)
     ON_COMMAND(ID_HELP, CWinApp::OnHelp)
@@ -13,7 +14,11 @@ END_MESSAGE_MAP()
 // The one application object, constructed before the entry point runs.
 CViewerApp theApp;
 
-CViewerApp::CViewerApp() = default;
+// The program's resources are known to the layer before anything loads one.
+CViewerApp::CViewerApp()
+{
+    AfxRegisterResources(MireloResources());
+}
 
 BOOL CViewerApp::InitInstance()
 {
