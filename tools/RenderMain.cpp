@@ -1,0 +1,179 @@
+// mirelo-render: renders a still of a light field exactly as the viewer
+// would show it, and writes it as PNG or binary PPM.
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include <unistd.h>
+
+#include "PngFile.h"
+#include "PpmFile.h"
+#include "StillRender.h"
+#include "ToolArguments.h"
+#include "lightfield/LightField.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: mirelo-render FILE.lf -o OUT.png|OUT.ppm [options]\n"
+    "Renders a still of a light field as the viewer shows it; the output format\n"
+    "follows the extension (.png or .ppm). Slider positions as in the viewer:\n"
+    "  --size WxH                view size in pixels, each 1 to 16384 (default 320x320)\n"
+    "  --passes N                render passes, 1 to 1000000 (default 64)\n"
+    "  --seed N                  aperture seed, 0 to 4294967295 (default: the time in seconds)\n"
+    "  --dof-size P              Depth of Field, 1 to 10 (default 1)\n"
+    "  --focus P                 Focal Distance, 0 to 10 (default 5)\n"
+    "  --translate-x P           Translate X, 0 to 100 (default 50)\n"
+    "  --translate-y P           Translate Y, 0 to 100 (default 50)\n"
+    "  --interpolation on|off    Enable Interpolation (default on)\n"
+    "  --depth-of-field on|off   Enable Depth of Field (default on)\n";
+
+enum class ImageFormat { Png, Ppm };
+
+struct Options {
+    std::string input;
+    std::string output;
+    ImageFormat format = ImageFormat::Png;
+    Dimensions size{320, 320};
+    std::int32_t passes = 64;
+    std::uint32_t seed = 0;
+    bool seedGiven = false;
+    ControlPositions positions;
+    bool help = false;
+};
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    if (text.size() < tail.size())
+        return false;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c = text[text.size() - tail.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != tail[i])
+            return false;
+    }
+    return true;
+}
+
+std::int32_t Position(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max)
+{
+    return std::int32_t(ParseInteger(option, text, min, max));
+}
+
+Options ParseOptions(int argc, char** argv)
+{
+    Options o;
+    ArgumentReader args(argc, argv);
+    std::string name;
+    while (!args.Done()) {
+        if (!args.Next(name)) {
+            if (!o.input.empty())
+                throw UsageError("more than one light field file: '" + o.input + "' and '" + name + "'");
+            o.input = name;
+        } else if (name == "-o" || name == "--output") {
+            o.output = args.Value();
+        } else if (name == "--size") {
+            o.size = ParseDimensions(name, args.Value(), 1, 16384);
+        } else if (name == "--passes") {
+            o.passes = std::int32_t(ParseInteger(name, args.Value(), 1, 1000000));
+        } else if (name == "--seed") {
+            o.seed = std::uint32_t(ParseInteger(name, args.Value(), 0, 4294967295LL));
+            o.seedGiven = true;
+        } else if (name == "--dof-size") {
+            o.positions.depthOfField = Position(name, args.Value(), 1, 10);
+        } else if (name == "--focus") {
+            o.positions.focalDistance = Position(name, args.Value(), 0, 10);
+        } else if (name == "--translate-x") {
+            o.positions.translateX = Position(name, args.Value(), 0, 100);
+        } else if (name == "--translate-y") {
+            o.positions.translateY = Position(name, args.Value(), 0, 100);
+        } else if (name == "--interpolation") {
+            o.positions.interpolation = ParseOnOff(name, args.Value());
+        } else if (name == "--depth-of-field") {
+            o.positions.depthOfFieldOn = ParseOnOff(name, args.Value());
+        } else if (name == "--help" || name == "-h") {
+            args.NoValue();
+            o.help = true;
+        } else {
+            throw UsageError("unknown option " + name);
+        }
+    }
+    if (o.help)
+        return o;
+    if (o.input.empty())
+        throw UsageError("no light field file given");
+    if (o.output.empty())
+        throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
+    if (EndsWith(o.output, ".png"))
+        o.format = ImageFormat::Png;
+    else if (EndsWith(o.output, ".ppm"))
+        o.format = ImageFormat::Ppm;
+    else
+        throw UsageError("the output file must end in .png or .ppm, not '" + o.output + "'");
+    return o;
+}
+
+// Shows "pass i of n" on one terminal line.
+void ShowProgress(std::int32_t pass, std::int32_t passes)
+{
+    std::fprintf(stderr, "\rmirelo-render: pass %d of %d", int(pass), int(passes));
+    if (pass == passes)
+        std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    try {
+        options = ParseOptions(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "mirelo-render: %s\nTry 'mirelo-render --help'.\n", e.what());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!options.seedGiven)
+        options.seed = static_cast<std::uint32_t>(std::time(nullptr));
+
+    // The viewer shows an unreadable file as an empty grey view; a still of
+    // that would only hide the mistake.
+    if (std::FILE* probe = std::fopen(options.input.c_str(), "rb"))
+        std::fclose(probe);
+    else {
+        std::perror(("mirelo-render: cannot read " + options.input).c_str());
+        return 1;
+    }
+    const CLightField lightField(options.input);
+    if (lightField.sampleCount == 0) {
+        std::fprintf(stderr, "mirelo-render: %s holds no light field samples (too short, or bad counts)\n",
+                     options.input.c_str());
+        return 1;
+    }
+
+    // Render, with progress when someone is watching.
+    std::function<void(std::int32_t)> progress;
+    if (isatty(STDERR_FILENO))
+        progress = [&](std::int32_t pass) { ShowProgress(pass, options.passes); };
+    const RgbImage image = RenderStill(lightField, options.positions, options.size.width, options.size.height,
+                                       options.passes, options.seed, progress);
+    if (image.pixels.empty()) {
+        std::fprintf(stderr, "mirelo-render: not enough memory for a %dx%d view\n", int(options.size.width),
+                     int(options.size.height));
+        return 1;
+    }
+
+    std::string error;
+    const bool written = options.format == ImageFormat::Png ? WritePng(options.output, image, error)
+                                                            : WritePpm(options.output, image, error);
+    if (!written) {
+        std::fprintf(stderr, "mirelo-render: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

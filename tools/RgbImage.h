@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lightfield/Rgb8.h"
+
+// An image as it is looked at: row 0 is the top row, rows packed one after
+// another, each width samples long.
+struct RgbImage {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<Rgb8> pixels;
+};

@@ -1,0 +1,58 @@
+#include "StillRender.h"
+
+#include <algorithm>
+
+#include "lightfield/ApertureRandom.h"
+#include "platform/Messages.h"
+#include "render/ProgressiveRenderer.h"
+#include "res/resource.h"
+
+ControlQuery PositionQuery(const ControlPositions& positions)
+{
+    return [positions](int controlId, unsigned int message) -> std::intptr_t {
+        if (message == TBM_GETPOS) {
+            switch (controlId) {
+            case IDC_DOF_SLIDER: return positions.depthOfField;
+            case IDC_FOCUS_SLIDER: return positions.focalDistance;
+            case IDC_TRANSLATE_X_SLIDER: return positions.translateX;
+            case IDC_TRANSLATE_Y_SLIDER: return positions.translateY;
+            }
+        } else if (message == BM_GETCHECK) {
+            switch (controlId) {
+            case IDC_INTERPOLATE_CHECK: return positions.interpolation ? BST_CHECKED : BST_UNCHECKED;
+            case IDC_DOF_CHECK: return positions.depthOfFieldOn ? BST_CHECKED : BST_UNCHECKED;
+            }
+        }
+        return 0;
+    };
+}
+
+RgbImage RenderStill(const CLightField& lightField, const ControlPositions& positions, std::int32_t width,
+                     std::int32_t height, std::int32_t passes, std::uint32_t seed,
+                     const std::function<void(std::int32_t)>& onPass)
+{
+    // Settings are read once, as the viewer reads its controls every pass.
+    const ViewSettings settings = ReadViewSettings(PositionQuery(positions));
+    ApertureRandom::Seed(seed);
+
+    ProgressiveRenderer renderer(width, height);
+    if (!renderer.GetFrame().pixels)
+        return RgbImage{};
+    for (std::int32_t pass = 1; pass <= passes; ++pass) {
+        renderer.RenderPass(lightField, settings);
+        if (onPass)
+            onPass(pass);
+    }
+
+    // The frame's row 0 is the bottom of the view: turn it upside down.
+    const ProgressiveRenderer::Frame frame = renderer.GetFrame();
+    RgbImage image;
+    image.width = frame.width;
+    image.height = frame.height;
+    image.pixels.resize(std::size_t(frame.width) * std::size_t(frame.height));
+    for (std::int32_t row = 0; row < frame.height; ++row) {
+        const Rgb8* from = frame.pixels + std::size_t(frame.height - 1 - row) * std::size_t(frame.width);
+        std::copy(from, from + frame.width, image.pixels.begin() + std::ptrdiff_t(row) * frame.width);
+    }
+    return image;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "RgbImage.h"
+#include "render/ViewSettings.h"
+
+class CLightField;
+
+// The positions of the viewer's six controls; the defaults are the ones the
+// viewer opens with.
+struct ControlPositions {
+    std::int32_t depthOfField = 1;   // Depth of Field slider, 1..10
+    std::int32_t focalDistance = 5;  // Focal Distance slider, 0..10
+    std::int32_t translateX = 50;    // Translate X slider, 0..100
+    std::int32_t translateY = 50;    // Translate Y slider, 0..100
+    bool interpolation = true;       // Enable Interpolation
+    bool depthOfFieldOn = true;      // Enable Depth of Field
+};
+
+// A control query that answers with the positions, as the controls would.
+ControlQuery PositionQuery(const ControlPositions& positions);
+
+// Renders passes passes of a width x height view, as the viewer would with
+// its controls at positions and its aperture generator seeded with seed, and
+// returns the view as shown (top row first). onPass, when set, hears the
+// number of each finished pass. An empty image means the view's buffers
+// could not be allocated.
+RgbImage RenderStill(const CLightField& lightField, const ControlPositions& positions, std::int32_t width,
+                     std::int32_t height, std::int32_t passes, std::uint32_t seed,
+                     const std::function<void(std::int32_t)>& onPass = {});

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Command-line reading shared by the tools. Options are "-n value",
+// "--name value" or "--name=value"; a plain argument is one that does not
+// start with '-' (or is "-" alone).
+// Every problem is a UsageError, which a tool's main reports with exit status 2.
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ArgumentReader {
+public:
+    ArgumentReader(int argc, char** argv);
+
+    bool Done() const { return m_next >= m_args.size(); }
+
+    // Takes the next argument. Returns true for an option, whose name (with
+    // its dashes) goes to name; false for a plain argument, which goes to name.
+    bool Next(std::string& name);
+
+    // The value of the option just taken: its "=" part or the next argument.
+    std::string Value();
+
+    // Reports an option just taken with "=value" that takes no value.
+    void NoValue();
+
+private:
+    std::vector<std::string> m_args;
+    std::size_t m_next = 0;
+    std::string m_option;       // the option just taken
+    std::string m_inlineValue;  // its "=" part
+    bool m_hasInlineValue = false;
+};
+
+// A whole number from min to max, else a UsageError that names the option.
+std::int64_t ParseInteger(const std::string& option, const std::string& text, std::int64_t min, std::int64_t max);
+
+struct Dimensions {
+    std::int32_t width;
+    std::int32_t height;
+};
+
+// "WxH" with both from min to max.
+Dimensions ParseDimensions(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max);
+
+// "on" or "off".
+bool ParseOnOff(const std::string& option, const std::string& text);
