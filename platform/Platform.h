@@ -1,0 +1,57 @@
+#pragma once
+
+// The window layer: the Win32/MFC-shaped operations the program is written
+// against, built on Qt 6 Widgets, QWindow and QOpenGLContext with the
+// system's OpenGL. Nothing that includes this header sees a Qt type.
+//
+// What it guarantees
+// - One user-interface thread owns every window. Handles are opaque keys:
+//   a call on a handle whose window has gone fails quietly (SendMessage
+//   returns 0), it never crashes or hangs.
+// - SendMessage from the window's own thread is a direct call. From another
+//   thread it queues the message to the window's thread and blocks until that
+//   thread answers; the answer comes from the thread's event loop (any modal
+//   loop included) and from inside AnsweringWait.
+// - Message maps are tables per class, chained to the base class; what no
+//   table treats gets the window class's default handling (Default()).
+// - Dialogs come from templates in the program's resources: dialog units
+//   become pixels from the dialog font's metrics (horizontal base = rounded
+//   average width of A-Z and a-z, vertical base = the font's height;
+//   x = dlu * base_x / 4, y = dlu * base_y / 8, rounded); "MS Sans Serif"
+//   is the system's sans-serif font at the same size.
+// - A rendering context is made, used and deleted on one thread; GL calls
+//   with no current context do nothing. Sizes that other threads read
+//   (GetClientRect) are copies taken on the user-interface thread, in
+//   device pixels.
+// - Qt's own warnings stay silent unless MIRELO_QT_MESSAGES=1 is set.
+//
+// Resources
+//   The program hands its resource table to the layer before anything loads
+//   a resource, with AfxRegisterResources(table) (DialogTemplate.h); the
+//   program's own table is MireloResources() from res/Resources.h, e.g.
+//       CViewerApp::CViewerApp() { AfxRegisterResources(MireloResources()); }
+//   The layer owns main (library mirelo_platform_main): it creates the window
+//   system, calls the global CWinApp's InitInstance and, on FALSE, returns
+//   ExitInstance's result as the exit status.
+//
+// Sections
+//   Types.h          BOOL, UINT, DWORD, WPARAM, LPARAM, LRESULT, handles, RECT, CRect, CString
+//   Messages.h       WM_*, SC_*, WS_*, DS_*, SS_*, BS_*, TBS_*, TBM_*, BM_*, MF_*, SM_*, IDOK ...
+//   DialogTemplate.h template, string, icon and version records; AfxRegisterResources
+//   MessageMap.h     CObject, CRuntimeClass, CCmdTarget, DECLARE/BEGIN/END_MESSAGE_MAP, ON_*
+//   Wnd.h            CWnd, CMenu, ::GetDlgItem, ::SendMessage, ::GetClientRect, ::DrawIcon ...
+//   Dialog.h         CDialog (DoModal and its steps), CDataExchange
+//   Thread.h         CWinThread, AnsweringWait, WaitForSingleObject
+//   App.h            CWinApp, CCommandLineInfo, the command-line rule, AfxGetApp, AfxMessageBox
+//   Graphics.h       PIXELFORMATDESCRIPTOR, GetDC, ChoosePixelFormat, SetPixelFormat, wgl*, SwapBuffers
+//   GL.h             the system's OpenGL header (glPixelStorei, glDrawPixels)
+
+#include "platform/App.h"
+#include "platform/Dialog.h"
+#include "platform/DialogTemplate.h"
+#include "platform/Graphics.h"
+#include "platform/MessageMap.h"
+#include "platform/Messages.h"
+#include "platform/Thread.h"
+#include "platform/Types.h"
+#include "platform/Wnd.h"

@@ -1,0 +1,5 @@
+// The program's entry point: the layer starts the application object.
+
+#include "platform/App.h"
+
+int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
