@@ -1,0 +1,149 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ToolRun.h"
+
+namespace {
+
+// A command line with the words IN and OUT standing for a readable light
+// field and an output path in the scratch directory.
+struct BadCommandLine {
+    const char* tool;  // "sample" or "render"
+    std::vector<std::string> args;
+    const char* says;  // a piece of the message on stderr
+};
+
+std::ostream& operator<<(std::ostream& os, const BadCommandLine& c)
+{
+    os << "mirelo-" << c.tool;
+    for (const std::string& a : c.args)
+        os << " " << a;
+    return os;
+}
+
+const BadCommandLine kBadCommandLines[] = {
+    // mirelo-render: missing pieces, unknown options, malformed values.
+    {"render", {}, "no light field file given"},
+    {"render", {"IN"}, "no output file given"},
+    {"render", {"IN", "-o"}, "-o needs a value"},
+    {"render", {"IN", "-o", "OUT.jpg"}, "must end in .png or .ppm"},
+    {"render", {"IN", "IN", "-o", "OUT.ppm"}, "more than one light field file"},
+    {"render", {"IN", "-o", "OUT.ppm", "--bogus", "1"}, "unknown option --bogus"},
+    {"render", {"IN", "-o", "OUT.ppm", "--help=yes"}, "--help takes no value"},
+    {"render", {"IN", "-o", "OUT.ppm", "--size", "0x10"}, "--size must be WIDTHxHEIGHT"},
+    {"render", {"IN", "-o", "OUT.ppm", "--size", "10"}, "--size must be WIDTHxHEIGHT"},
+    {"render", {"IN", "-o", "OUT.ppm", "--size", "10x"}, "--size must be WIDTHxHEIGHT"},
+    {"render", {"IN", "-o", "OUT.ppm", "--size", "-4x4"}, "--size must be WIDTHxHEIGHT"},
+    {"render", {"IN", "-o", "OUT.ppm", "--size", "16385x2"}, "--size must be WIDTHxHEIGHT"},
+    {"render", {"IN", "-o", "OUT.ppm", "--size=4x4x4"}, "--size must be WIDTHxHEIGHT"},
+    {"render", {"IN", "-o", "OUT.ppm", "--passes", "0"}, "--passes must be a whole number from 1 to 1000000"},
+    {"render", {"IN", "-o", "OUT.ppm", "--passes", "2.5"}, "--passes must be a whole number"},
+    {"render", {"IN", "-o", "OUT.ppm", "--passes", ""}, "--passes must be a whole number"},
+    {"render", {"IN", "-o", "OUT.ppm", "--seed", "-1"}, "--seed must be a whole number from 0 to 4294967295"},
+    {"render", {"IN", "-o", "OUT.ppm", "--seed", "4294967296"}, "--seed must be a whole number"},
+    {"render", {"IN", "-o", "OUT.ppm", "--seed", "99999999999999999999999"}, "--seed must be a whole number"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus"}, "--focus needs a value"},
+    // Positions outside their sliders' ranges.
+    {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "0"}, "--dof-size must be a whole number from 1 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "11"}, "--dof-size must be a whole number from 1 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus", "-1"}, "--focus must be a whole number from 0 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus", "11"}, "--focus must be a whole number from 0 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--translate-x", "101"}, "--translate-x must be a whole number from 0 to 100"},
+    {"render", {"IN", "-o", "OUT.ppm", "--translate-y", "-1"}, "--translate-y must be a whole number from 0 to 100"},
+    {"render", {"IN", "-o", "OUT.ppm", "--interpolation", "yes"}, "--interpolation must be 'on' or 'off'"},
+    {"render", {"IN", "-o", "OUT.ppm", "--depth-of-field", "1"}, "--depth-of-field must be 'on' or 'off'"},
+    // mirelo-sample.
+    {"sample", {}, "no output file given"},
+    {"sample", {"OUT.lf", "OUT2.lf"}, "more than one output file"},
+    {"sample", {"OUT.lf", "--bogus"}, "unknown option --bogus"},
+    {"sample", {"OUT.lf", "--cameras"}, "--cameras needs a value"},
+    {"sample", {"OUT.lf", "--cameras", "1x17"}, "--cameras must be WIDTHxHEIGHT with each from 2 to 256"},
+    {"sample", {"OUT.lf", "--cameras", "17"}, "--cameras must be WIDTHxHEIGHT"},
+    {"sample", {"OUT.lf", "--size", "256x1"}, "--size must be WIDTHxHEIGHT with each from 2 to 8192"},
+    {"sample", {"OUT.lf", "--size", "8193x2"}, "--size must be WIDTHxHEIGHT"},
+    {"sample", {"OUT.lf", "--cameras", "128x128", "--size", "256x256"}, "too large to load"},
+};
+
+class BadCommandLineTest : public ::testing::TestWithParam<BadCommandLine> {
+protected:
+    // A tiny but valid light field for IN.
+    void SetUp() override
+    {
+        const ToolResult made = RunTool(SampleTool(), {m_dir.File("in.lf"), "--cameras", "2x2", "--size", "4x4"});
+        ASSERT_EQ(made.exitStatus, 0) << made.err;
+    }
+
+    ScratchDir m_dir;
+};
+
+TEST_P(BadCommandLineTest, ExitsWithStatus2AndSaysWhyWritingNothing)
+{
+    const BadCommandLine& c = GetParam();
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+        if (a == "IN")
+            args.push_back(m_dir.File("in.lf"));
+        else if (a.compare(0, 3, "OUT") == 0)
+            args.push_back(m_dir.File(a));
+        else
+            args.push_back(a);
+    }
+    const ToolResult r = RunTool(std::string(c.tool) == "sample" ? SampleTool() : RenderTool(), args);
+
+    EXPECT_EQ(r.exitStatus, 2) << c;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c << "\nstderr: " << r.err;
+    EXPECT_EQ(r.out, "") << c;
+    for (const char* out : {"OUT.ppm", "OUT.jpg", "OUT.lf", "OUT2.lf"})
+        EXPECT_FALSE(FileExists(m_dir.File(out))) << c << " wrote " << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, BadCommandLineTest, ::testing::ValuesIn(kBadCommandLines));
+
+// Files that cannot be read or written: a message and a non-zero status
+// other than the one for a bad command line.
+TEST(ToolFileErrors, ReportUnreadableInputAndUnwritableOutput)
+{
+    ScratchDir dir;
+    const std::string lf = dir.File("in.lf");
+    ASSERT_EQ(RunTool(SampleTool(), {lf, "--cameras", "2x2", "--size", "4x4"}).exitStatus, 0);
+    const std::string shortFile = dir.File("short.lf");
+    std::FILE* f = std::fopen(shortFile.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite("0123456789012345678901234567890123456789", 1, 39, f);
+    std::fclose(f);
+    const std::string noDir = dir.File("missing/out");
+
+    const struct {
+        const std::string& tool;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {RenderTool(), {dir.File("absent.lf"), "-o", dir.File("a.ppm")}, "cannot read"},
+        {RenderTool(), {shortFile, "-o", dir.File("a.ppm")}, "holds no light field samples"},
+        {RenderTool(), {lf, "-o", noDir + ".ppm", "--size", "4x4", "--passes", "1"}, "cannot create"},
+        {RenderTool(), {lf, "-o", noDir + ".png", "--size", "4x4", "--passes", "1"}, "cannot write"},
+        {SampleTool(), {noDir + ".lf", "--cameras", "2x2", "--size", "4x4"}, "cannot create"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult r = RunTool(c.tool, c.args);
+        EXPECT_EQ(r.exitStatus, 1) << c.tool << " " << c.args[0];
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.tool << " " << c.args[0] << "\nstderr: " << r.err;
+    }
+    EXPECT_FALSE(FileExists(dir.File("a.ppm")));
+}
+
+TEST(ToolHelp, ListsTheOptionsAndSucceeds)
+{
+    const ToolResult render = RunTool(RenderTool(), {"--help"});
+    EXPECT_EQ(render.exitStatus, 0);
+    for (const char* option : {"--size", "--passes", "--seed", "--dof-size", "--focus", "--translate-x",
+                               "--translate-y", "--interpolation", "--depth-of-field"})
+        EXPECT_NE(render.out.find(option), std::string::npos) << option;
+    const ToolResult sample = RunTool(SampleTool(), {"--help"});
+    EXPECT_EQ(sample.exitStatus, 0);
+    EXPECT_NE(sample.out.find("--cameras"), std::string::npos);
+}
+
+} // namespace

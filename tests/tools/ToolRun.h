@@ -1,0 +1,49 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "RgbImage.h"
+
+// Helpers for tests that run the tools as a user would.
+
+// A directory of its own under the system's temporary directory, removed
+// with everything in it when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+struct ToolResult {
+    int exitStatus = -1;  // -1 when the tool did not exit normally
+    std::string out;      // what it wrote on stdout
+    std::string err;      // what it wrote on stderr
+};
+
+// Runs program with args (no shell), stdout and stderr captured in files.
+ToolResult RunTool(const std::string& program, const std::vector<std::string>& args);
+
+bool FileExists(const std::string& path);
+std::string ReadWholeFile(const std::string& path);
+
+// Reads a binary PPM as the tools write it; fails the test on a bad file.
+RgbImage ReadPpm(const std::string& path);
+
+// The tools under test, as the build placed them.
+const std::string& SampleTool();
+const std::string& RenderTool();
+
+// Prints a colour as (r, g, b) in failure messages.
+inline std::ostream& operator<<(std::ostream& os, const Rgb8& c)
+{
+    return os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+}
