@@ -1,0 +1,52 @@
+// One progressive render pass over a 324 x 330 view of the default sample,
+// with interpolation and depth of field on and off, timed per pixel.
+
+#include <benchmark/benchmark.h>
+
+#include "BenchFiles.h"
+#include "lightfield/ApertureRandom.h"
+#include "lightfield/LightField.h"
+#include "render/ProgressiveRenderer.h"
+#include "render/ViewSettings.h"
+
+namespace {
+
+constexpr std::int32_t kWidth = 324;
+constexpr std::int32_t kHeight = 330;
+
+void RenderPass(benchmark::State& state)
+{
+    const CLightField& lightField = DefaultSample();
+
+    // The viewer's opening settings, with the two switches from the arguments.
+    ViewSettings settings;
+    settings.depthOfField = DepthOfFieldFromPosition(1);
+    settings.focalDistance = FocalDistanceFromPosition(5);
+    settings.translateX = TranslateFromPosition(50);
+    settings.translateY = TranslateFromPosition(50);
+    settings.interpolationEnabled = std::int32_t(state.range(0));
+    settings.depthOfFieldEnabled = std::int32_t(state.range(1));
+
+    ApertureRandom::Seed(1);
+    ProgressiveRenderer renderer(kWidth, kHeight);
+    for (auto _ : state) {
+        renderer.RenderPass(lightField, settings);
+        benchmark::DoNotOptimize(renderer.GetFrame().pixels);
+    }
+
+    // Seconds per pixel (shown with an SI prefix: "n" is nanoseconds).
+    const double pixels = double(kWidth) * double(kHeight);
+    state.counters["time_per_pixel"] =
+        benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(kWidth) * kHeight);
+}
+
+BENCHMARK(RenderPass)
+    ->ArgNames({"interpolation", "depth_of_field"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
