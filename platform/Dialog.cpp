@@ -35,20 +35,6 @@ QWidget* WidgetOf(HWND hwnd) {
     return record ? record->widget.data() : nullptr;
 }
 
-// Centres the window on the work area of its screen, or over its owner.
-void Centre(QWidget* window, QWidget* owner) {
-    QRect area;
-    if (owner) {
-        area = owner->window()->frameGeometry();
-    } else {
-        QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-        if (!screen) return;
-        area = screen->availableGeometry();
-    }
-    const QSize size = window->frameGeometry().size();
-    window->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
-}
-
 }  // namespace
 
 }  // namespace mirelo
@@ -106,11 +92,12 @@ INT_PTR CDialog::DoModal() {
     // 4, 5. Centred, shown, the focus on the first tab stop.
     window = mirelo::WidgetOf(m_hWnd);
     if (window && !state.ended) {
-        mirelo::Centre(window, mirelo::WidgetOf(owner));
+        auto* dialogWidget = dynamic_cast<mirelo::DialogWidget*>(window);
+        if (dialogWidget) dialogWidget->CentreOver(mirelo::WidgetOf(owner));
         window->show();
         window->raise();
         window->activateWindow();
-        if (auto* dialogWidget = dynamic_cast<mirelo::DialogWidget*>(window); dialogWidget && focusFirst)
+        if (dialogWidget && focusFirst)
             if (QWidget* first = dialogWidget->FirstTabStop()) first->setFocus(Qt::TabFocusReason);
     }
 

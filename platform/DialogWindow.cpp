@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
 #include <cmath>
@@ -70,6 +71,25 @@ QWidget* DialogWidget::FirstTabStop() const {
     return nullptr;
 }
 
+void DialogWidget::CentreOver(QWidget* owner) {
+    m_centreOver = owner;
+    m_centrePending = true;
+    Centre();
+}
+
+void DialogWidget::Centre() {
+    QRect area;
+    if (m_centreOver) {
+        area = m_centreOver->window()->frameGeometry();
+    } else {
+        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!s) return;
+        area = s->availableGeometry();
+    }
+    const QSize size = frameGeometry().size();
+    move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+}
+
 void DialogWidget::closeEvent(QCloseEvent* event) {
     // The close box and the window manager's close request are SC_CLOSE; the
     // handlers decide whether and how the window goes.
@@ -84,6 +104,10 @@ void DialogWidget::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void DialogWidget::paintEvent(QPaintEvent*) {
+    if (m_centrePending && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+        m_centrePending = false;
+        Centre();
+    }
     std::shared_ptr<WindowRecord> record = OwnedRecord(hwnd);
     if (!record) return;
     QPainter painter(this);
@@ -161,7 +185,9 @@ HWND CreateDialogWindow(const DialogTemplate& t, HWND owner, CWnd* wnd) {
     // sizing. An owned dialog stays over its owner and has no taskbar entry.
     Qt::WindowFlags flags = (ownerWidget ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    auto* widget = new DialogWidget(ownerWidget, flags);
+    // No widget parent: disabling the owner must not disable its dialog. The
+    // owner is the window's transient parent instead.
+    auto* widget = new DialogWidget(nullptr, flags);
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
     widget->setFont(DialogFont(t));
     widget->setWindowTitle(QString::fromUtf8(t.caption ? t.caption : ""));
@@ -169,6 +195,11 @@ HWND CreateDialogWindow(const DialogTemplate& t, HWND owner, CWnd* wnd) {
     const DialogUnits units = DialogBaseUnits(widget->font());
     widget->setFixedSize(units.X(t.cx), units.Y(t.cy));
     widget->move(units.X(t.x), units.Y(t.y));
+
+    if (ownerWidget && ownerWidget->windowHandle()) {
+        widget->winId();
+        widget->windowHandle()->setTransientParent(ownerWidget->windowHandle());
+    }
 
     HWND hwnd = RegisterWidget(widget, WindowKind::Dialog, owner, 0, t.style, t.exStyle, nullptr);
     widget->hwnd = hwnd;

@@ -5,6 +5,7 @@
 // Internal to the layer.
 
 #include <QFont>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/DialogTemplate.h"
@@ -20,6 +21,10 @@ public:
     // The first control that takes the focus with Tab, in template order.
     QWidget* FirstTabStop() const;
 
+    // Centres the window on the work area, or over the owner; once the window
+    // manager has framed it, centres it again with its frame.
+    void CentreOver(QWidget* owner);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -30,6 +35,9 @@ protected:
 
 private:
     bool HandleDialogKey(QKeyEvent* event);
+    void Centre();
+    bool m_centrePending = false;
+    QPointer<QWidget> m_centreOver;
 };
 
 // Pixels of one dialog-unit rectangle, from the dialog font's base units.

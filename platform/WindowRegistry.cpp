@@ -180,10 +180,14 @@ HWND RegisterWidget(QWidget* widget, WindowKind kind, HWND parent, int controlId
 
 namespace {
 
-void NotifyAndRemove(HWND hwnd) {
+// WM_DESTROY to the window, then to its children and owned windows; their
+// records go, and the windows among them are collected for deletion.
+void NotifyAndRemove(HWND hwnd, std::vector<QPointer<QWidget>>& windows) {
     DeliverMessage(hwnd, WM_DESTROY, 0, 0);
-    for (HWND child : WindowRegistry::Instance().Children(hwnd)) NotifyAndRemove(child);
+    for (HWND child : WindowRegistry::Instance().Children(hwnd)) NotifyAndRemove(child, windows);
     WindowRegistry& registry = WindowRegistry::Instance();
+    if (std::shared_ptr<WindowRecord> record = registry.Find(hwnd); record && record->widget && record->widget->isWindow())
+        windows.push_back(record->widget);
     if (std::shared_ptr<GLSurface> surface = registry.Surface(hwnd)) surface->Retire();
     if (CWnd* wnd = registry.Permanent(hwnd)) {
         EndModalLoopOfWindow(wnd);
@@ -198,8 +202,11 @@ void NotifyAndRemove(HWND hwnd) {
 void DestroyWindowTree(HWND hwnd) {
     std::shared_ptr<WindowRecord> record = OwnedRecord(hwnd);
     if (!record) return;
-    NotifyAndRemove(hwnd);
-    if (QWidget* widget = record->widget) {
+    std::vector<QPointer<QWidget>> windows;
+    if (record->widget && !record->widget->isWindow()) windows.push_back(record->widget);
+    NotifyAndRemove(hwnd, windows);
+    for (QWidget* widget : windows) {
+        if (!widget) continue;
         // The widget may be inside one of its own event handlers right now,
         // so it goes once control is back in an event loop (or at the end of
         // DoModal); until then it is hidden and known to no handle.
