@@ -35,7 +35,9 @@ LightFieldHeader SampleHeader(const SampleGrid& grid)
     h.uCount = grid.uCount;
     h.vCount = grid.vCount;
 
-    // With these four at 1 the refocus gain is k = 2 x refocusNumerator / focalDistance.
+    // With the divisor and both scales at 1 the refocus gain is
+    // k = 2 x refocusNumerator / focalDistance, and the aperture's radius is
+    // 0.5 / (Depth of Field position) of the camera plane's width.
     h.refocusDivisor = 1.0f;
     h.refocusNumerator = kSampleFocusDisparity;
     h.focusScale = 1.0f;
