@@ -6,7 +6,7 @@ set -euo pipefail
 display_number=${MIRELO_TEST_DISPLAY:-97}
 while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
 
-Xvfb ":${display_number}" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":${display_number}" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 cleanup() {
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true

@@ -1,0 +1,250 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the viewer: the real mirelo binary on the X server in
+DISPLAY, under a window manager, judged by what a person sees: window titles,
+screenshots and the effect of key presses.
+
+Usage: viewer_test.py --mirelo PATH --render PATH --sample PATH [unittest args]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import xsession as x
+
+TITLE = "Light Field Viewer"
+GREY = (127, 127, 127)
+TOOLS = {}
+
+
+class Viewer:
+    """A running mirelo, its dialog window and its view area."""
+
+    def __init__(self, *args, env=None):
+        environment = dict(os.environ)
+        environment.update(env or {})
+        self.process = subprocess.Popen([TOOLS["mirelo"], *args], env=environment,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            self.window = x.wait_for(lambda: x.windows_named(TITLE, self.process.pid), 20,
+                                     f'the window "{TITLE}"')[0]
+            x.activate(self.window)
+            self.view = self._find_view_area()
+        except BaseException:
+            self.kill()
+            raise
+
+    def _find_view_area(self):
+        # The view area is the one native child window of the dialog: the
+        # surface the render thread draws on.
+        below = [g for _, g in x.children(self.window) if g.width > 32 and g.height > 32]
+        if not below:
+            raise AssertionError("the dialog has no view surface")
+        return min(below, key=lambda g: (g.x, g.y))
+
+    def view_image(self):
+        return x.screenshot().crop(self.view)
+
+    def settled_view(self, timeout=20):
+        """The view once two screenshots a moment apart show the same image."""
+        last = [None]
+
+        def same():
+            now = self.view_image()
+            settled = last[0] is not None and now.data == last[0].data
+            last[0] = now
+            return now if settled else None
+
+        return x.wait_for(same, timeout, "the view to settle")
+
+    def key(self, *keys):
+        x.activate(self.window)
+        x.key(*keys)
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"mirelo did not end within {timeout} s")
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(10)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+
+
+def render(lightfield, width, height, *options):
+    """The frame the core renders, as mirelo-render writes it (top row first)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "frame.ppm")
+        subprocess.run([TOOLS["render"], lightfield, "-o", out, "--size", f"{width}x{height}", *options],
+                       check=True, capture_output=True, timeout=120)
+        return x.Image.read(out)
+
+
+class ViewerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.lightfield = os.path.join(cls.tmp.name, "small.lf")
+        subprocess.run([TOOLS["sample"], cls.lightfield, "--cameras", "9x9", "--size", "96x96"],
+                       check=True, capture_output=True, timeout=120)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def assertSameImage(self, seen, expected, what):
+        count, first = seen.differences(expected)
+        self.assertEqual(count, 0, f"{what}: {count} pixels differ; first at (x, y, seen, expected) {first}")
+
+    def test_dialog_opens_centred_and_fixed(self):
+        with Viewer(self.lightfield) as viewer:
+            g = x.geometry(viewer.window)
+            screen_w, screen_h = x.screen_size()
+            self.assertLessEqual(abs((g.x + g.width / 2) - screen_w / 2), 2, f"not centred across: {g}")
+            self.assertLessEqual(abs((g.y + g.height / 2) - screen_h / 2), 40, f"not centred down: {g}")
+            hints = x.size_hints(viewer.window)
+            self.assertIn(f"minimum size: {g.width} by {g.height}", hints)
+            self.assertIn(f"maximum size: {g.width} by {g.height}", hints)
+            # The view area sits at the dialog's left, the controls to its right.
+            self.assertLess(viewer.view.x - g.x, g.width // 4)
+            self.assertLess(viewer.view.width, g.width * 2 // 3)
+
+    def test_view_equals_the_core_render_and_follows_the_controls(self):
+        with Viewer(self.lightfield) as viewer:
+            w, h = viewer.view.width, viewer.view.height
+            # Depth of field off (Alt+N): every pass is the same pinhole frame.
+            viewer.key("alt+n")
+            seen = viewer.settled_view()
+            self.assertSameImage(seen, render(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1"),
+                                 "initial settings without depth of field")
+
+            # Interpolation off (Alt+E).
+            viewer.key("alt+e")
+            seen = viewer.settled_view()
+            self.assertSameImage(seen, render(self.lightfield, w, h, "--depth-of-field", "off",
+                                              "--interpolation", "off", "--passes", "1"), "interpolation off")
+            viewer.key("alt+e")
+
+            # Translate X (Alt+T) three steps right, Translate Y (Alt+R) two steps left.
+            viewer.key("alt+t", "Right", "Right", "Right")
+            viewer.key("alt+r", "Left", "Left")
+            seen = viewer.settled_view()
+            expected = render(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1",
+                              "--translate-x", "53", "--translate-y", "48")
+            self.assertSameImage(seen, expected, "translate X 53, Y 48")
+            viewer.key("Escape")
+            self.assertEqual(viewer.wait_exit(), 0)
+
+    def test_initial_view_is_the_default_aperture(self):
+        with Viewer(self.lightfield) as viewer:
+            w, h = viewer.view.width, viewer.view.height
+            time.sleep(2)
+            seen = viewer.view_image()
+            default = render(self.lightfield, w, h, "--passes", "64", "--seed", "1")
+            near_focus = render(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--focus", "0")
+            small_aperture = render(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--dof-size", "4")
+            pinhole = render(self.lightfield, w, h, "--passes", "1", "--depth-of-field", "off")
+            d_default = seen.mean_abs_difference(default)
+            self.assertLess(d_default, seen.mean_abs_difference(small_aperture), "depth of field is not at position 1")
+            self.assertLess(d_default, seen.mean_abs_difference(near_focus), "focus is not at position 5")
+            self.assertLess(d_default, seen.mean_abs_difference(pinhole), "depth of field is not on")
+
+    def test_no_light_field_shows_grey_and_the_dialog_works(self):
+        for args in ([], [os.path.join(self.tmp.name, "missing.lf")]):
+            with self.subTest(args=args), Viewer(*args) as viewer:
+                seen = viewer.settled_view()
+                self.assertEqual(seen.colours(), {bytes(GREY)})
+                viewer.key("alt+n")
+                viewer.key("Return")
+                self.assertEqual(viewer.wait_exit(), 0)
+
+    def test_every_way_of_closing_ends_the_process(self):
+        ways = {
+            "OK by Enter": lambda v: v.key("Return"),
+            "Escape": lambda v: v.key("Escape"),
+            "Alt+F4": lambda v: v.key("alt+F4"),
+            "the OK button": lambda v: x.click(*ok_button(v)),
+            "the close box": lambda v: x.click(*close_box(v)),
+        }
+        for scale in ("1", "2"):  # 2: a view of about 650 x 650 device pixels
+            for name, close in ways.items():
+                with self.subTest(way=name, scale=scale), Viewer(self.lightfield, env={"QT_SCALE_FACTOR": scale}) as v:
+                    time.sleep(0.5)
+                    close(v)
+                    self.assertEqual(v.wait_exit(timeout=10), 0)
+
+    def test_about_box_from_the_system_menu(self):
+        with Viewer(self.lightfield) as viewer:
+            g = x.geometry(viewer.window)
+            # The system menu opens on a right click on the dialog's background.
+            x.click(g.x + g.width - 10, g.y + g.height - 10, button=3)
+            time.sleep(0.5)
+            x.key("Up", "Return")  # the last item is the About item
+            about = x.wait_for(lambda: x.windows_named("About Mirelo", viewer.process.pid), 10,
+                               'the window "About Mirelo"')[0]
+            # The viewer is disabled: a click on its OK button does nothing.
+            x.click(*ok_button(viewer))
+            time.sleep(0.5)
+            self.assertIsNone(viewer.process.poll(), "the viewer closed while the About box was open")
+            self.assertTrue(x.windows_named("About Mirelo", viewer.process.pid))
+            x.activate(about)
+            x.key("Return")
+            x.wait_for(lambda: not x.windows_named("About Mirelo", viewer.process.pid), 10, "the About box to close")
+            self.assertIsNone(viewer.process.poll())
+            viewer.key("Escape")
+            self.assertEqual(viewer.wait_exit(), 0)
+
+    def test_help_without_a_help_file(self):
+        with Viewer(self.lightfield) as viewer:
+            viewer.key("F1")
+            app_name = os.path.splitext(os.path.basename(TOOLS["mirelo"]))[0]
+            box = x.wait_for(lambda: x.windows_named(app_name, viewer.process.pid), 10,
+                             f'the message box titled "{app_name}"')[0]
+            x.activate(box)
+            x.key("Return")
+            x.wait_for(lambda: not x.windows_named(app_name, viewer.process.pid), 10, "the message box to close")
+            viewer.key("Escape")
+            self.assertEqual(viewer.wait_exit(), 0)
+
+
+def ok_button(viewer):
+    # OK sits at the top right of the client area: x 330..380, y 7..21 in
+    # dialog units, scaled by the view area's own 216 x 203 units.
+    g, v = x.geometry(viewer.window), viewer.view
+    unit_x, unit_y = v.width / 216, v.height / 203
+    return int(g.x + (330 + 25) * unit_x), int(g.y + (7 + 7) * unit_y)
+
+
+def close_box(viewer):
+    # The window manager's close button, at the right end of the title bar.
+    g = x.geometry(viewer.window)
+    return g.x + g.width - 10, g.y - 10
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mirelo", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--sample", required=True)
+    args, rest = parser.parse_known_args()
+    TOOLS.update(mirelo=args.mirelo, render=args.render, sample=args.sample)
+    if not os.environ.get("DISPLAY"):
+        print("viewer_test.py needs an X server in DISPLAY (run it under scripts/with-display.sh)", file=sys.stderr)
+        return 1
+    unittest.main(argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

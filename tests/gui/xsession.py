@@ -1,0 +1,159 @@
+"""What a person sees and does on the X server in DISPLAY: windows found by
+title, screenshots, key presses and clicks. Built on xdotool, xwininfo and
+ImageMagick's import, so it drives the real program from outside."""
+
+import os
+import re
+import subprocess
+import time
+
+
+def run(*cmd, timeout=20):
+    return subprocess.run(cmd, capture_output=True, text=True, timeout=timeout).stdout
+
+
+def wait_for(predicate, timeout, what):
+    """Polls predicate until it gives a true value; fails with what after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.1)
+
+
+def windows_named(title, pid=None):
+    """Visible windows whose title is exactly title (of process pid, if given)."""
+    cmd = ["xdotool", "search", "--all", "--onlyvisible"]
+    if pid is not None:
+        cmd += ["--pid", str(pid)]
+    cmd += ["--name", "^" + re.escape(title) + "$"]
+    return [int(w) for w in run(*cmd).split()]
+
+
+class Geometry:
+    def __init__(self, x, y, width, height):
+        self.x, self.y, self.width, self.height = x, y, width, height
+
+    def __repr__(self):
+        return f"{self.width}x{self.height}+{self.x}+{self.y}"
+
+
+def geometry(window):
+    """The window's position on the screen and its size."""
+    info = run("xwininfo", "-id", str(window))
+    field = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+    return Geometry(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+
+
+def children(window):
+    """Every window below window, as (id, geometry), in stacking order."""
+    out = []
+    for line in run("xwininfo", "-tree", "-id", str(window)).splitlines():
+        m = re.match(r"\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)", line)
+        if m:
+            w, h, x, y = (int(m.group(i)) for i in range(2, 6))
+            out.append((int(m.group(1), 16), Geometry(x, y, w, h)))
+    return out
+
+
+def size_hints(window):
+    return run("xprop", "-id", str(window), "WM_NORMAL_HINTS")
+
+
+def screen_size():
+    w, h = run("xdotool", "getdisplaygeometry").split()
+    return int(w), int(h)
+
+
+class Image:
+    """An RGB image, top row first."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    @staticmethod
+    def from_ppm(blob):
+        tokens = []
+        pos = 0
+        while len(tokens) < 4:
+            while blob[pos:pos + 1].isspace():
+                pos += 1
+            if blob[pos:pos + 1] == b"#":
+                pos = blob.index(b"\n", pos)
+                continue
+            start = pos
+            while not blob[pos:pos + 1].isspace():
+                pos += 1
+            tokens.append(blob[start:pos])
+        if tokens[0] != b"P6" or tokens[3] != b"255":
+            raise ValueError("not an 8-bit binary PPM")
+        width, height = int(tokens[1]), int(tokens[2])
+        data = blob[pos + 1:pos + 1 + 3 * width * height]
+        return Image(width, height, data)
+
+    @staticmethod
+    def read(path):
+        with open(path, "rb") as f:
+            return Image.from_ppm(f.read())
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+    def crop(self, g):
+        rows = [self.data[3 * ((g.y + r) * self.width + g.x):3 * ((g.y + r) * self.width + g.x + g.width)]
+                for r in range(g.height)]
+        return Image(g.width, g.height, b"".join(rows))
+
+    def colours(self):
+        return {self.data[i:i + 3] for i in range(0, len(self.data), 3)}
+
+    def differences(self, other):
+        """How many pixels differ, and the first one that does."""
+        assert (self.width, self.height) == (other.width, other.height), "sizes differ"
+        count, first = 0, None
+        for i in range(0, len(self.data), 3):
+            if self.data[i:i + 3] != other.data[i:i + 3]:
+                count += 1
+                if first is None:
+                    p = i // 3
+                    first = (p % self.width, p // self.width, tuple(self.data[i:i + 3]), tuple(other.data[i:i + 3]))
+        return count, first
+
+    def mean_abs_difference(self, other):
+        assert (self.width, self.height) == (other.width, other.height), "sizes differ"
+        return sum(abs(a - b) for a, b in zip(self.data, other.data)) / max(1, len(self.data))
+
+
+def screenshot():
+    """The whole screen as a person sees it."""
+    blob = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, timeout=20).stdout
+    return Image.from_ppm(blob)
+
+
+def key(*keys, window=None):
+    cmd = ["xdotool", "key", "--clearmodifiers"]
+    if window is not None:
+        cmd += ["--window", str(window)]
+    run(*cmd, *keys)
+
+
+def activate(window):
+    """Raises window and gives it the keyboard focus, as a click on it would."""
+    def focused():
+        run("xdotool", "windowactivate", str(window), timeout=10)
+        time.sleep(0.1)
+        return focused_window() == window
+    wait_for(focused, 10, f"window {window} to take the focus")
+
+
+def click(x, y, button=1):
+    run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
+
+
+def focused_window():
+    out = run("xdotool", "getwindowfocus").strip()
+    return int(out) if out else None
