@@ -97,14 +97,19 @@ bool CLightField::Interpolate(float s, float t, float u, float v, int interpolat
     if (interpolation == 0)
         return GetSample(sLo, tLo, uLo, vLo, out);
 
-    // Fetch the 16 corners; the first miss ends the lookup. A corner past the
-    // first exists only when the first did, so lo + 1 cannot overflow there.
+    // The 16 corners exist exactly when the cell's lower corner and its
+    // upper neighbour on every axis are on the grid; then they are read
+    // straight from the array. Counts of 0 or 1 fail here too.
+    if (sLo < 0 || tLo < 0 || uLo < 0 || vLo < 0)
+        return false;
+    if (sLo >= sCount - 1 || tLo >= tCount - 1 || uLo >= uCount - 1 || vLo >= vCount - 1)
+        return false;
+    const std::int32_t step[4] = {1, sCount, sCount * tCount, sCount * tCount * uCount};
+    const Rgb8* base = &samples[static_cast<std::size_t>(sLo + sCount * (tLo + tCount * (uLo + uCount * vLo)))];
     Rgb8 corner[16];
-    for (int i = 0; i < 16; ++i) {
-        if (!GetSample(sLo + kCorner[i][0], tLo + kCorner[i][1], uLo + kCorner[i][2], vLo + kCorner[i][3],
-                       corner[i]))
-            return false;
-    }
+    for (int i = 0; i < 16; ++i)
+        corner[i] = base[kCorner[i][0] * step[0] + kCorner[i][1] * step[1] + kCorner[i][2] * step[2] +
+                         kCorner[i][3] * step[3]];
 
     // Blend the image axes within each camera, then the camera axes.
     const float ws = LowerWeight(S, sLo);
