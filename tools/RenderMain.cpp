@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <string>
 
 #include <unistd.h>
@@ -149,7 +151,14 @@ int main(int argc, char** argv)
         std::perror(("mirelo-render: cannot read " + options.input).c_str());
         return 1;
     }
-    const CLightField lightField(options.input);
+    std::unique_ptr<const CLightField> loaded;
+    try {
+        loaded = std::make_unique<const CLightField>(options.input);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "mirelo-render: not enough memory to load %s\n", options.input.c_str());
+        return 1;
+    }
+    const CLightField& lightField = *loaded;
     if (lightField.sampleCount == 0) {
         std::fprintf(stderr, "mirelo-render: %s holds no light field samples (too short, or bad counts)\n",
                      options.input.c_str());
