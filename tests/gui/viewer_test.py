@@ -117,9 +117,16 @@ class ViewerTest(unittest.TestCase):
             hints = x.size_hints(viewer.window)
             self.assertIn(f"minimum size: {g.width} by {g.height}", hints)
             self.assertIn(f"maximum size: {g.width} by {g.height}", hints)
-            # The view area sits at the dialog's left, the controls to its right.
+            # The view area sits at the dialog's left, the controls to its right:
+            # each text shows as dark ink where the dialog's layout puts it.
             self.assertLess(viewer.view.x - g.x, g.width // 4)
             self.assertLess(viewer.view.width, g.width * 2 // 3)
+            shot = x.screenshot()
+            for name, rect in TEXT_CONTROLS.items():
+                ink = dark_pixels(shot.crop(dialog_rect(viewer, *rect)))
+                self.assertGreater(ink, 20, f'no text where "{name}" belongs')
+            gap = shot.crop(dialog_rect(viewer, 224, 7, 6, 200))  # between the view and the controls
+            self.assertEqual(len(gap.colours()), 1, "the gap beside the view is not plain background")
 
     def test_view_equals_the_core_render_and_follows_the_controls(self):
         with Viewer(self.lightfield) as viewer:
@@ -219,12 +226,35 @@ class ViewerTest(unittest.TestCase):
             self.assertEqual(viewer.wait_exit(), 0)
 
 
-def ok_button(viewer):
-    # OK sits at the top right of the client area: x 330..380, y 7..21 in
-    # dialog units, scaled by the view area's own 216 x 203 units.
-    g, v = x.geometry(viewer.window), viewer.view
+# Controls that show text, with their rectangles in dialog units.
+TEXT_CONTROLS = {
+    "&Enable Interpolation": (231, 36, 95, 11),
+    "E&nable Depth of Field": (231, 50, 95, 11),
+    "&Depth of Field": (231, 66, 69, 10),
+    "&Focal Distance": (231, 100, 69, 10),
+    "&Translate X": (231, 134, 69, 10),
+    "T&ranslate Y": (231, 169, 69, 10),
+    "OK": (330, 7, 50, 14),
+}
+
+
+def dialog_rect(viewer, left, top, width, height):
+    """A rectangle in dialog units, on the screen. The units come from the view
+    area itself: it is 216 x 203 units, 7 units in from the client's corner."""
+    v = viewer.view
     unit_x, unit_y = v.width / 216, v.height / 203
-    return int(g.x + (330 + 25) * unit_x), int(g.y + (7 + 7) * unit_y)
+    origin_x, origin_y = v.x - 7 * unit_x, v.y - 7 * unit_y
+    return x.Geometry(round(origin_x + left * unit_x), round(origin_y + top * unit_y),
+                      round(width * unit_x), round(height * unit_y))
+
+
+def dark_pixels(image):
+    return sum(1 for i in range(0, len(image.data), 3) if sum(image.data[i:i + 3]) < 3 * 96)
+
+
+def ok_button(viewer):
+    r = dialog_rect(viewer, *TEXT_CONTROLS["OK"])
+    return r.x + r.width // 2, r.y + r.height // 2
 
 
 def close_box(viewer):
