@@ -1,5 +1,6 @@
 #include "platform/Graphics.h"
 
+#include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QWidget>
 #include <QWindow>
@@ -283,6 +284,9 @@ BOOL wglDeleteContext(HGLRC hRC) {
     }
     delete rc->context;
     rc->context = nullptr;
+    // Qt retires a context's group with deleteLater; a render thread has no
+    // event loop to carry that out, so it is done here.
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return TRUE;
 }
 

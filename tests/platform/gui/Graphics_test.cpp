@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "app/ViewerDlg.h"
@@ -152,6 +153,7 @@ TEST(Graphics, FailuresAreReportedAndDrawingWithoutAContextIsHarmless) {
         BOOL swapped = TRUE, madeCurrent = TRUE, otherThreadCurrent = TRUE;
         HGLRC rcB = nullptr;
         HGLRC currentAfter = reinterpret_cast<HGLRC>(1);
+        std::atomic<bool> created{false}, tried{false};
         CTestThread worker;
         worker.m_bAutoDelete = FALSE;
         worker.run = [&] {
@@ -164,21 +166,26 @@ TEST(Graphics, FailuresAreReportedAndDrawingWithoutAContextIsHarmless) {
             swapped = SwapBuffers(dcA);
             EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
             EXPECT_FALSE(wglDeleteContext(rc));
-            rcB = wglCreateContext(dcB);  // a context for the window with a format
+            // A context for the window with a format: it is this thread's, and
+            // another thread cannot make it current.
+            rcB = wglCreateContext(dcB);
+            created = true;
+            while (!tried) std::this_thread::yield();
+            EXPECT_TRUE(wglDeleteContext(rcB));
+            EXPECT_FALSE(wglDeleteContext(rcB));
             return 0;
         };
         ASSERT_TRUE(worker.CreateThread());
+        while (!created) std::this_thread::yield();
+        otherThreadCurrent = rcB ? wglMakeCurrent(dcB, rcB) : TRUE;
+        tried = true;
         AnsweringWait(worker.m_hThread);
         EXPECT_EQ(rc, nullptr);
         EXPECT_TRUE(madeCurrent);  // with no context this releases, as (NULL, NULL) does
         EXPECT_EQ(currentAfter, nullptr);
         EXPECT_FALSE(swapped);
-        // A context is the creating thread's: another thread cannot make it current.
-        ASSERT_NE(rcB, nullptr);
-        otherThreadCurrent = wglMakeCurrent(dcB, rcB);
+        EXPECT_NE(rcB, nullptr);
         EXPECT_FALSE(otherThreadCurrent);
-        EXPECT_TRUE(wglDeleteContext(rcB));
-        EXPECT_FALSE(wglDeleteContext(rcB));
         EXPECT_EQ(::ReleaseDC(b, dcA), 0);  // not that window's DC
         EXPECT_EQ(::ReleaseDC(a, dcA), 1);
         EXPECT_EQ(::ReleaseDC(a, dcA), 0);  // already released
