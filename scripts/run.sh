@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Mirelo needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set." >&2
-  echo "To run it on a virtual X server instead:  scripts/with-display.sh scripts/run.sh" >&2
+  echo "To run it on a virtual X server (Xvfb) instead:" >&2
+  echo "  scripts/install-deps.sh && scripts/with-display.sh scripts/run.sh" >&2
   echo "(Xvfb shows nothing on screen; that is useful only to check that it starts.)" >&2
   exit 1
 fi
