@@ -37,7 +37,9 @@ TEST(Dialog, ControlsArePlacedByDialogUnitsOfTheDialogFont) {
     const QFontMetrics metrics(font);
     const int baseX = (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") + 26) / 52;
     const int baseY = metrics.height();
-    auto px = [](int dlu, int base, int div) { return (dlu * base + div / 2) / div; };
+    // In device pixels, as the layer reports them.
+    const qreal ratio = qApp->devicePixelRatio();
+    auto px = [ratio](int dlu, int base, int div) { return qRound((dlu * base + div / 2) / div * ratio); };
 
     const DialogTemplate* t = AfxFindDialogTemplate(IDD_VIEWER_DIALOG);
     ASSERT_NE(t, nullptr);

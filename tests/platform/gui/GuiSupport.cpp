@@ -101,7 +101,13 @@ void Script::Fail(const std::string& what) {
 BEGIN_MESSAGE_MAP(CTestDialog, CDialog)
     ON_WM_SYSCOMMAND()
     ON_WM_DESTROY()
+    ON_WM_PAINT()
 END_MESSAGE_MAP()
+
+void CTestDialog::OnPaint() {
+    if (onPaint) onPaint(*this);
+    else CDialog::OnPaint();
+}
 
 BOOL CTestDialog::OnInitDialog() {
     CDialog::OnInitDialog();

@@ -63,12 +63,14 @@ public:
     explicit CTestDialog(UINT templateId, CWnd* parent = nullptr) : CDialog(templateId, parent) {}
     std::function<void(CTestDialog&)> onInit;
     std::function<void(CTestDialog&, UINT)> onSysCommand;  // nullptr: the default handling
+    std::function<void(CTestDialog&)> onPaint;             // nullptr: the default handling
     std::vector<UINT> sysCommands;
     int destroyMessages = 0;
 
     BOOL OnInitDialog() override;
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnDestroy();
+    void OnPaint();
 
     DECLARE_MESSAGE_MAP()
 };
