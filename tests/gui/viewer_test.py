@@ -49,17 +49,14 @@ class Viewer:
     def view_image(self):
         return x.screenshot().crop(self.view)
 
-    def settled_view(self, timeout=20):
-        """The view once two screenshots a moment apart show the same image."""
-        last = [None]
-
-        def same():
-            now = self.view_image()
-            settled = last[0] is not None and now.data == last[0].data
-            last[0] = now
-            return now if settled else None
-
-        return x.wait_for(same, timeout, "the view to settle")
+    def wait_for_view(self, expected, timeout=30):
+        """The view once it shows expected, or the last one seen after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            seen = self.view_image()
+            if seen.data == expected.data or time.monotonic() > deadline:
+                return seen
+            time.sleep(0.2)
 
     def key(self, *keys):
         x.activate(self.window)
@@ -104,7 +101,8 @@ class ViewerTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
-    def assertSameImage(self, seen, expected, what):
+    def assertViewBecomes(self, viewer, expected, what):
+        seen = viewer.wait_for_view(expected)
         count, first = seen.differences(expected)
         self.assertEqual(count, 0, f"{what}: {count} pixels differ; first at (x, y, seen, expected) {first}")
 
@@ -133,24 +131,21 @@ class ViewerTest(unittest.TestCase):
             w, h = viewer.view.width, viewer.view.height
             # Depth of field off (Alt+N): every pass is the same pinhole frame.
             viewer.key("alt+n")
-            seen = viewer.settled_view()
-            self.assertSameImage(seen, render(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1"),
-                                 "initial settings without depth of field")
+            self.assertViewBecomes(viewer, render(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1"),
+                                   "initial settings without depth of field")
 
             # Interpolation off (Alt+E).
             viewer.key("alt+e")
-            seen = viewer.settled_view()
-            self.assertSameImage(seen, render(self.lightfield, w, h, "--depth-of-field", "off",
-                                              "--interpolation", "off", "--passes", "1"), "interpolation off")
+            self.assertViewBecomes(viewer, render(self.lightfield, w, h, "--depth-of-field", "off",
+                                                  "--interpolation", "off", "--passes", "1"), "interpolation off")
             viewer.key("alt+e")
 
             # Translate X (Alt+T) three steps right, Translate Y (Alt+R) two steps left.
             viewer.key("alt+t", "Right", "Right", "Right")
             viewer.key("alt+r", "Left", "Left")
-            seen = viewer.settled_view()
             expected = render(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1",
                               "--translate-x", "53", "--translate-y", "48")
-            self.assertSameImage(seen, expected, "translate X 53, Y 48")
+            self.assertViewBecomes(viewer, expected, "translate X 53, Y 48")
             viewer.key("Escape")
             self.assertEqual(viewer.wait_exit(), 0)
 
@@ -171,8 +166,9 @@ class ViewerTest(unittest.TestCase):
     def test_no_light_field_shows_grey_and_the_dialog_works(self):
         for args in ([], [os.path.join(self.tmp.name, "missing.lf")]):
             with self.subTest(args=args), Viewer(*args) as viewer:
-                seen = viewer.settled_view()
-                self.assertEqual(seen.colours(), {bytes(GREY)})
+                v = viewer.view
+                self.assertViewBecomes(viewer, x.Image(v.width, v.height, bytes(GREY) * (v.width * v.height)),
+                                       "a view with no light field")
                 viewer.key("alt+n")
                 viewer.key("Return")
                 self.assertEqual(viewer.wait_exit(), 0)
