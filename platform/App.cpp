@@ -27,8 +27,17 @@ bool EqualsNoCase(const char* a, const char* b) {
 
 // The program writes no log: Qt's own messages stay off the terminal unless
 // MIRELO_QT_MESSAGES is set (to anything but 0). Fatal ones always show.
-void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+bool g_starting = false;  // while the window system is being set up
+
+void QuietMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // While starting, the platform plugin's warnings say why the display
+    // could not be had.
+    const bool fromPlatform = context.category && std::strncmp(context.category, "qt.qpa", 6) == 0;
+    const bool show = type == QtFatalMsg || (g_starting && fromPlatform && type != QtDebugMsg && type != QtInfoMsg);
+    if (!show) return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    // A display that cannot be reached is an outcome to report, not a crash.
+    if (type == QtFatalMsg && g_starting) std::_Exit(1);
 }
 
 void InstallMessageFilter() {
@@ -174,9 +183,17 @@ int AfxWinMain(int argc, char** argv) {
         std::fprintf(stderr, "no application object\n");
         return 1;
     }
+    const std::string programName = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "program";
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "%s: no display to open windows on: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
+                     programName.c_str());
+        return 1;
+    }
     static int qtArgc;  // QApplication keeps a reference to it
     qtArgc = argc;
+    g_starting = true;
     QApplication qtApp(qtArgc, argv);
+    g_starting = false;
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The toolkit has taken its own options out of argv; the rest is ours.

@@ -98,8 +98,15 @@ void DialogWidget::closeEvent(QCloseEvent* event) {
 }
 
 void DialogWidget::contextMenuEvent(QContextMenuEvent* event) {
-    QWidget* child = childAt(event->pos());
-    if (child && !qobject_cast<QLabel*>(child) && !qobject_cast<QFrame*>(child)) return;
+    // The background: the dialog itself or a static control (the view area
+    // included, whose GL window lets the click through). Other controls keep
+    // their right click.
+    for (QWidget* w = childAt(event->pos()); w && w != this; w = w->parentWidget()) {
+        std::shared_ptr<WindowRecord> record = OwnedRecord(WindowRegistry::Instance().FromWidget(w));
+        if (!record) continue;
+        if (record->kind != WindowKind::Static) return;
+        break;
+    }
     ShowSystemMenu(hwnd, event->globalPos());
 }
 

@@ -23,7 +23,11 @@
 //   with no current context do nothing. Sizes that other threads read
 //   (GetClientRect) are copies taken on the user-interface thread, in
 //   device pixels.
-// - Qt's own warnings stay silent unless MIRELO_QT_MESSAGES=1 is set.
+// - Qt's own warnings stay silent unless MIRELO_QT_MESSAGES=1 is set. With
+//   no display to open windows on, start-up says so and returns 1.
+// - Windows are fixed in size, with a caption and a close box; the window
+//   manager may still draw buttons of its own (openbox draws minimise and
+//   an inert maximise).
 //
 // Resources
 //   The program hands its resource table to the layer before anything loads
