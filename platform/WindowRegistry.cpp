@@ -192,7 +192,11 @@ void NotifyAndRemove(HWND hwnd, std::vector<QPointer<QWidget>>& windows) {
     if (CWnd* wnd = registry.Permanent(hwnd)) {
         EndModalLoopOfWindow(wnd);
         wnd->m_hWnd = nullptr;
-        if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == wnd) app->m_pMainWnd = nullptr;
+        // The main window going ends the application's event loop, if one runs.
+        if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == wnd) {
+            app->m_pMainWnd = nullptr;
+            QCoreApplication::quit();
+        }
     }
     registry.Remove(hwnd);
 }

@@ -164,7 +164,9 @@ TEST(Dialog, EveryWayOfClosingGivesItsEndCode) {
         CTestDialog dialog(IDD_VIEWER_DIALOG);
         Script script;
         dialog.onInit = [&](CTestDialog& d) {
-            script.WaitActive(d).Do([&] { c.close(d); });
+            script.WaitActive(d)
+                .Do([&] { c.close(d); })
+                .Wait("the dialog to close", [] { return false; });  // DoModal returns and ends the script
             script.Start(d);
         };
         EXPECT_EQ(dialog.DoModal(), c.code) << c.how;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "platform/Messages.h"
 
@@ -60,9 +61,20 @@ Script& Script::Pause(int ms) {
 }
 
 Script& Script::WaitActive(CDialog& dialog) {
-    return Wait("the dialog to be active", [&dialog] {
+    // Active, and settled where the window manager put it: the same place on
+    // several ticks in a row (a dialog is centred again once it has a frame).
+    auto last = std::make_shared<RECT>();
+    auto steady = std::make_shared<int>(0);
+    return Wait("the dialog to be active", [&dialog, last, steady] {
         HWND focus = ::GetFocus();
-        return focus && (focus == dialog.m_hWnd || ::GetParent(focus) == dialog.m_hWnd) && ::IsWindowVisible(dialog.m_hWnd);
+        if (!focus || (focus != dialog.m_hWnd && ::GetParent(focus) != dialog.m_hWnd) || !::IsWindowVisible(dialog.m_hWnd))
+            return false;
+        RECT now;
+        ::GetWindowRect(dialog.m_hWnd, &now);
+        const bool same = now.left == last->left && now.top == last->top;
+        *last = now;
+        *steady = same ? *steady + 1 : 0;
+        return *steady >= 4;
     }, 10000);
 }
 
