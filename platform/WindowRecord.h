@@ -79,7 +79,6 @@ public:
     bool ClientSize(HWND hwnd, int& width, int& height) const;
     bool Iconic(HWND hwnd) const;
 
-    std::mutex& Mutex() const { return m_mutex; }
 
 private:
     mutable std::mutex m_mutex;
