@@ -79,7 +79,6 @@ public:
     bool ClientSize(HWND hwnd, int& width, int& height) const;
     bool Iconic(HWND hwnd) const;
 
-
 private:
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<WindowRecord>> m_records;  // few windows: a list is enough
