@@ -23,8 +23,8 @@ bool ThreadQueue::Post(const std::shared_ptr<SentMessage>& message) {
     return true;
 }
 
-void ThreadQueue::AnswerPending() {
-    std::unique_lock<std::mutex> lock(m_mutex);
+void ThreadQueue::AnswerLocked(std::unique_lock<std::mutex>& lock) {
+    // Each message is delivered without the lock, so its handler may send too.
     while (!m_inbox.empty()) {
         std::shared_ptr<SentMessage> message = m_inbox.front();
         m_inbox.pop_front();
@@ -34,16 +34,15 @@ void ThreadQueue::AnswerPending() {
     }
 }
 
+void ThreadQueue::AnswerPending() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    AnswerLocked(lock);
+}
+
 void ThreadQueue::WaitAnswering(const std::function<bool()>& done) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        while (!m_inbox.empty()) {
-            std::shared_ptr<SentMessage> message = m_inbox.front();
-            m_inbox.pop_front();
-            lock.unlock();
-            message->Answer(DeliverMessage(message->hwnd, message->message, message->wParam, message->lParam));
-            lock.lock();
-        }
+        AnswerLocked(lock);
         if (done()) return;
         m_wake.wait(lock);
     }

@@ -48,6 +48,9 @@ public:
     ThreadQueue();
 
 private:
+    // Answers every queued message; called and returns with lock held.
+    void AnswerLocked(std::unique_lock<std::mutex>& lock);
+
     friend struct SentMessage;
     std::thread::id m_thread;
     std::mutex m_mutex;
