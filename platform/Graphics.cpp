@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/DeviceContext.h"
+#include "platform/HandleTable.h"
 #include "platform/GLSurface.h"
 #include "platform/WindowRecord.h"
 
@@ -18,24 +19,9 @@ namespace {
 
 // --- Device contexts ---------------------------------------------------------
 
-struct DCTable {
-    std::mutex mutex;
-    std::map<HDC, std::shared_ptr<DeviceContext>> live;
-    std::uintptr_t next = 0x2000;
-};
-
-DCTable& DCs() {
-    static DCTable table;
+HandleTable<HDC, DeviceContext>& DCs() {
+    static HandleTable<HDC, DeviceContext> table(0x2000);
     return table;
-}
-
-HDC AddDC(std::shared_ptr<DeviceContext> dc) {
-    DCTable& table = DCs();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    table.next += 0x10;
-    HDC hdc = reinterpret_cast<HDC>(table.next);
-    table.live[hdc] = std::move(dc);
-    return hdc;
 }
 
 // --- Rendering contexts --------------------------------------------------------
@@ -46,22 +32,13 @@ struct RenderContext {
     std::shared_ptr<GLSurface> surface;  // the surface it is current on, while current
 };
 
-struct RCTable {
-    std::mutex mutex;
-    std::map<HGLRC, std::shared_ptr<RenderContext>> live;
-    std::uintptr_t next = 0x3000;
-};
-
-RCTable& RCs() {
-    static RCTable table;
+HandleTable<HGLRC, RenderContext>& RCs() {
+    static HandleTable<HGLRC, RenderContext> table(0x3000);
     return table;
 }
 
 std::shared_ptr<RenderContext> FindRC(HGLRC hrc) {
-    RCTable& table = RCs();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    auto it = table.live.find(hrc);
-    return it == table.live.end() ? nullptr : it->second;
+    return RCs().Find(hrc);
 }
 
 thread_local HGLRC t_current = nullptr;
@@ -133,10 +110,7 @@ void ReleaseCurrent() {
 }  // namespace
 
 std::shared_ptr<DeviceContext> FindDC(HDC hdc) {
-    DCTable& table = DCs();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    auto it = table.live.find(hdc);
-    return it == table.live.end() ? nullptr : it->second;
+    return DCs().Find(hdc);
 }
 
 HDC BeginPaintDC(HWND hwnd) {
@@ -146,14 +120,11 @@ HDC BeginPaintDC(HWND hwnd) {
     dc->hwnd = hwnd;
     dc->painter = record->painter;
     dc->paint = true;
-    return AddDC(std::move(dc));
+    return DCs().Add(std::move(dc));
 }
 
 void EndPaintDC(HDC hdc) {
-    DCTable& table = DCs();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    auto it = table.live.find(hdc);
-    if (it != table.live.end() && it->second->paint) table.live.erase(it);
+    DCs().RemoveIf(hdc, [](const DeviceContext& dc) { return dc.paint; });
 }
 
 void ReleaseThreadGraphics() {
@@ -168,16 +139,12 @@ HDC GetDC(HWND hWnd) {
     if (!::IsWindow(hWnd)) return nullptr;
     auto dc = std::make_shared<DeviceContext>();
     dc->hwnd = hWnd;
-    return AddDC(std::move(dc));
+    return DCs().Add(std::move(dc));
 }
 
 int ReleaseDC(HWND hWnd, HDC hDC) {
-    DCTable& table = DCs();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    auto it = table.live.find(hDC);
-    if (it == table.live.end() || it->second->paint || it->second->hwnd != hWnd) return 0;
-    table.live.erase(it);
-    return 1;
+    // Only a window's own device context, and not one of a paint.
+    return DCs().RemoveIf(hDC, [hWnd](const DeviceContext& dc) { return !dc.paint && dc.hwnd == hWnd; }) ? 1 : 0;
 }
 
 HWND WindowFromDC(HDC hDC) {
@@ -245,12 +212,7 @@ HGLRC wglCreateContext(HDC hDC) {
         }
     }
     rc->owner = std::this_thread::get_id();
-    RCTable& table = RCs();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    table.next += 0x10;
-    HGLRC hrc = reinterpret_cast<HGLRC>(table.next);
-    table.live[hrc] = std::move(rc);
-    return hrc;
+    return RCs().Add(std::move(rc));
 }
 
 BOOL wglMakeCurrent(HDC hDC, HGLRC hRC) {
@@ -277,11 +239,7 @@ BOOL wglDeleteContext(HGLRC hRC) {
     if (!rc) return FALSE;
     if (hRC == t_current) ReleaseCurrent();
     else if (rc->surface) return FALSE;  // current on another thread
-    {
-        RCTable& table = RCs();
-        std::lock_guard<std::mutex> lock(table.mutex);
-        table.live.erase(hRC);
-    }
+    RCs().Remove(hRC);
     delete rc->context;
     rc->context = nullptr;
     // Qt retires a context's group with deleteLater; a render thread has no

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/DeviceContext.h"
+#include "platform/HandleTable.h"
 #include "platform/SentMessages.h"
 
 namespace mirelo {
@@ -38,22 +39,13 @@ struct ThreadHandle {
     }
 };
 
-struct HandleTable {
-    std::mutex mutex;
-    std::map<HANDLE, std::shared_ptr<ThreadHandle>> live;
-    std::uintptr_t next = 0x4000;
-};
-
-HandleTable& Handles() {
-    static HandleTable table;
+HandleTable<HANDLE, ThreadHandle>& Handles() {
+    static HandleTable<HANDLE, ThreadHandle> table(0x4000);
     return table;
 }
 
 std::shared_ptr<ThreadHandle> FindHandle(HANDLE h) {
-    HandleTable& table = Handles();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    auto it = table.live.find(h);
-    return it == table.live.end() ? nullptr : it->second;
+    return Handles().Find(h);
 }
 
 thread_local CWinThread* t_thread = nullptr;
@@ -109,14 +101,8 @@ BOOL CWinThread::CreateThread(DWORD, UINT, void*) {
         return FALSE;
     }
 
-    HandleTable& table = Handles();
-    {
-        std::lock_guard<std::mutex> lock(table.mutex);
-        table.next += 0x10;
-        m_hThread = reinterpret_cast<HANDLE>(table.next);
-        handle->thread = std::move(thread);
-        table.live[m_hThread] = handle;
-    }
+    handle->thread = std::move(thread);
+    m_hThread = Handles().Add(handle);
     m_nThreadID = static_cast<DWORD>(std::hash<std::thread::id>()(handle->thread.get_id()));
     go->set_value();
     startedSignal.wait();
@@ -164,15 +150,8 @@ BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {
 }
 
 BOOL CloseHandle(HANDLE hObject) {
-    std::shared_ptr<ThreadHandle> handle;
-    {
-        HandleTable& table = Handles();
-        std::lock_guard<std::mutex> lock(table.mutex);
-        auto it = table.live.find(hObject);
-        if (it == table.live.end()) return FALSE;
-        handle = it->second;
-        table.live.erase(it);
-    }
+    std::shared_ptr<ThreadHandle> handle = Handles().Remove(hObject);
+    if (!handle) return FALSE;
     // A thread that has ended is joined; one that runs on (or closes its
     // own handle) goes on alone.
     if (handle->thread.joinable()) {
