@@ -5,7 +5,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <map>
 #include <mutex>
 
 #include "platform/DeviceContext.h"
