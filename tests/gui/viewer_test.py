@@ -197,6 +197,11 @@ class ViewerTest(unittest.TestCase):
             x.key("Up", "Return")  # the last item is the About item
             about = x.wait_for(lambda: x.windows_named("About Mirelo", viewer.process.pid), 10,
                                'the window "About Mirelo"')[0]
+            # Its icon and its text, where its layout puts them.
+            shot = x.screenshot()
+            for name, rect in {"the icon": (11, 17, 20, 20), "Mirelo Version 1.0": (40, 10, 119, 8)}.items():
+                ink = dark_pixels(shot.crop(dialog_rect(viewer, *rect, window=about)))
+                self.assertGreater(ink, 10, f"the About box shows nothing where {name} belongs")
             # The viewer is disabled: a click on its OK button does nothing.
             x.click(*ok_button(viewer))
             time.sleep(0.5)
@@ -234,12 +239,16 @@ TEXT_CONTROLS = {
 }
 
 
-def dialog_rect(viewer, left, top, width, height):
-    """A rectangle in dialog units, on the screen. The units come from the view
-    area itself: it is 216 x 203 units, 7 units in from the client's corner."""
+def dialog_rect(viewer, left, top, width, height, window=None):
+    """A rectangle in dialog units, on the screen, in the viewer or in another
+    dialog window of the same font. The units come from the view area itself:
+    it is 216 x 203 units, 7 units in from the viewer's client corner."""
     v = viewer.view
     unit_x, unit_y = v.width / 216, v.height / 203
     origin_x, origin_y = v.x - 7 * unit_x, v.y - 7 * unit_y
+    if window is not None:
+        g = x.geometry(window)
+        origin_x, origin_y = g.x, g.y
     return x.Geometry(round(origin_x + left * unit_x), round(origin_y + top * unit_y),
                       round(width * unit_x), round(height * unit_y))
 
