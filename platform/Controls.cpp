@@ -37,6 +37,20 @@ bool HandleTextMessage(QString& text, UINT message, WPARAM wParam, LPARAM lParam
     }
 }
 
+namespace {
+
+// The text messages of a control that shows its text itself.
+template <typename Widget>
+LRESULT HandleWidgetText(Widget& widget, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+    QString t = widget.text();
+    LRESULT result = 0;
+    handled = HandleTextMessage(t, message, wParam, lParam, result);
+    if (handled && message == WM_SETTEXT) widget.setText(t);
+    return result;
+}
+
+}  // namespace
+
 // --- Statics -------------------------------------------------------------------
 
 StaticText::StaticText(const QString& text, DWORD style, QWidget* parent) : QLabel(parent), m_style(style) {
@@ -61,11 +75,7 @@ bool StaticText::HasMnemonic() const {
 }
 
 LRESULT StaticText::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
-    QString t = text();
-    LRESULT result = 0;
-    handled = HandleTextMessage(t, message, wParam, lParam, result);
-    if (handled && message == WM_SETTEXT) setText(t);
-    return result;
+    return HandleWidgetText(*this, message, wParam, lParam, handled);
 }
 
 StaticFrame::StaticFrame(QWidget* parent) : QFrame(parent) {
@@ -99,11 +109,7 @@ PushButton::PushButton(const QString& text, DWORD style, QWidget* parent)
 }
 
 LRESULT PushButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
-    QString t = text();
-    LRESULT result = 0;
-    handled = HandleTextMessage(t, message, wParam, lParam, result);
-    if (handled && message == WM_SETTEXT) setText(t);
-    return result;
+    return HandleWidgetText(*this, message, wParam, lParam, handled);
 }
 
 CheckBox::CheckBox(const QString& text, DWORD style, QWidget* parent)
@@ -124,13 +130,8 @@ LRESULT CheckBox::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
         setTristate(wParam == BST_INDETERMINATE);
         setCheckState(wParam == BST_CHECKED ? Qt::Checked : wParam == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
         return 0;
-    default: {
-        QString t = text();
-        LRESULT result = 0;
-        handled = HandleTextMessage(t, message, wParam, lParam, result);
-        if (handled && message == WM_SETTEXT) setText(t);
-        return result;
-    }
+    default:
+        return HandleWidgetText(*this, message, wParam, lParam, handled);
     }
 }
 
