@@ -63,10 +63,13 @@ class Viewer:
         x.key(*keys)
 
     def wait_exit(self, timeout=10):
+        """The exit status; what the program wrote is kept in self.output."""
         try:
-            return self.process.wait(timeout)
+            out, err = self.process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError(f"mirelo did not end within {timeout} s")
+        self.output = out + err
+        return self.process.returncode
 
     def kill(self):
         if self.process.poll() is None:
@@ -187,6 +190,7 @@ class ViewerTest(unittest.TestCase):
                     time.sleep(0.5)
                     close(v)
                     self.assertEqual(v.wait_exit(timeout=10), 0)
+                    self.assertEqual(v.output, b"", "the viewer writes nothing")
 
     def test_about_box_from_the_system_menu(self):
         with Viewer(self.lightfield) as viewer:
