@@ -65,7 +65,7 @@ class RenderOutputTest : public ::testing::TestWithParam<Still> {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new ScratchDir;
+        s_dir = new TempDir;
         // Small and not square, with a scene that differs top to bottom.
         const ToolResult made = RunTool(SampleTool(), {s_dir->File("lf.lf"), "--cameras", "5x4", "--size", "12x10"});
         ASSERT_EQ(made.exitStatus, 0) << made.err;
@@ -76,10 +76,10 @@ protected:
         s_dir = nullptr;
     }
 
-    static ScratchDir* s_dir;
+    static TempDir* s_dir;
 };
 
-ScratchDir* RenderOutputTest::s_dir = nullptr;
+TempDir* RenderOutputTest::s_dir = nullptr;
 
 // The PPM and the PNG both hold the direct render's frame, top row first.
 TEST_P(RenderOutputTest, WritesTheViewersFrameTopRowFirst)
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Stills, RenderOutputTest, ::testing::ValuesIn(kStills),
 // a second or more apart differ.
 TEST(RenderSeed, DefaultsToTheTimeInSeconds)
 {
-    ScratchDir dir;
+    TempDir dir;
     ASSERT_EQ(RunTool(SampleTool(), {dir.File("lf.lf"), "--cameras", "5x5", "--size", "16x16"}).exitStatus, 0);
     const std::vector<std::string> common = {dir.File("lf.lf"), "--size", "16x16", "--passes", "1", "--dof-size", "1"};
     auto first = common;

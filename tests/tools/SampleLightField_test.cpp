@@ -15,7 +15,7 @@ namespace {
 // The header and the size of the file mirelo-sample writes.
 TEST(SampleFile, HasTheGridsCountsAndRefocusTerms)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.File("s.lf");
     const ToolResult r = RunTool(SampleTool(), {path, "--cameras", "5x3", "--size", "20x12"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
@@ -61,7 +61,7 @@ public:
 private:
     std::string File() const { return m_dir.File("sample.lf"); }
 
-    ScratchDir m_dir;
+    TempDir m_dir;
     std::string m_size;
 };
 

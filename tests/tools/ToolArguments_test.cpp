@@ -75,7 +75,7 @@ protected:
         ASSERT_EQ(made.exitStatus, 0) << made.err;
     }
 
-    ScratchDir m_dir;
+    TempDir m_dir;
 };
 
 TEST_P(BadCommandLineTest, ExitsWithStatus2AndSaysWhyWritingNothing)
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, BadCommandLineTest, ::testing::ValuesIn(kBadComm
 // other than the one for a bad command line.
 TEST(ToolFileErrors, ReportUnreadableInputAndUnwritableOutput)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string lf = dir.File("in.lf");
     ASSERT_EQ(RunTool(SampleTool(), {lf, "--cameras", "2x2", "--size", "4x4"}).exitStatus, 0);
     const std::string shortFile = dir.File("short.lf");

@@ -5,23 +5,9 @@
 #include <vector>
 
 #include "RgbImage.h"
+#include "TempDir.h"
 
 // Helpers for tests that run the tools as a user would.
-
-// A directory of its own under the system's temporary directory, removed
-// with everything in it when the object goes.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 struct ToolResult {
     int exitStatus = -1;  // -1 when the tool did not exit normally
