@@ -6,7 +6,8 @@
 #include "app/IconPlacement.h"
 #include "app/SystemCommand.h"
 #include "lightfield/LightField.h"
-#include "render/RedrawThread.h"
+#include "render/view/RedrawThread.h"
+#include "render/view/ViewPixelFormat.h"
 
 namespace {
 
@@ -88,6 +89,11 @@ BOOL CViewerDlg::OnInitDialog()
 
     // TRUE: the dialog manager focuses the first control that takes it.
     return TRUE;
+}
+
+void CViewerDlg::SetupPixelFormat(HDC hDC)
+{
+    SetupViewPixelFormat(hDC);
 }
 
 void CViewerDlg::SetupSlider(int nID, int nMin, int nMax, int nPos, int nTicFreq)

@@ -6,8 +6,8 @@
 #include "BenchFiles.h"
 #include "lightfield/ApertureRandom.h"
 #include "lightfield/LightField.h"
-#include "render/ProgressiveRenderer.h"
-#include "render/ViewSettings.h"
+#include "render/core/ProgressiveRenderer.h"
+#include "render/core/ViewSettings.h"
 
 namespace {
 

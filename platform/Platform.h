@@ -38,24 +38,34 @@
 //   system, calls the global CWinApp's InitInstance and, on FALSE, returns
 //   ExitInstance's result as the exit status.
 //
-// Sections
-//   Types.h          BOOL, UINT, DWORD, WPARAM, LPARAM, LRESULT, handles, RECT, CRect, CString
-//   Messages.h       WM_*, SC_*, WS_*, DS_*, SS_*, BS_*, TBS_*, TBM_*, BM_*, MF_*, SM_*, IDOK ...
-//   DialogTemplate.h template, string, icon and version records; AfxRegisterResources
-//   MessageMap.h     CObject, CRuntimeClass, CCmdTarget, DECLARE/BEGIN/END_MESSAGE_MAP, ON_*
-//   Wnd.h            CWnd, CMenu, ::GetDlgItem, ::SendMessage, ::GetClientRect, ::DrawIcon ...
-//   Dialog.h         CDialog (DoModal and its steps), CDataExchange
-//   Thread.h         CWinThread, AnsweringWait, WaitForSingleObject
-//   App.h            CWinApp, CCommandLineInfo, the command-line rule, AfxGetApp, AfxMessageBox
-//   Graphics.h       PIXELFORMATDESCRIPTOR, GetDC, ChoosePixelFormat, SetPixelFormat, wgl*, SwapBuffers
-//   GL.h             the system's OpenGL header (glPixelStorei, glDrawPixels)
+// Sections, by the part of the layer that holds them (each part builds only
+// on the parts above it in this list; GL hears of a window's end and a
+// thread's end through hooks, so nothing calls up into it)
+//   base/    no toolkit
+//     Types.h          BOOL, UINT, DWORD, WPARAM, LPARAM, LRESULT, handles, RECT, CRect, CString
+//     Messages.h       WM_*, SC_*, WS_*, DS_*, SS_*, BS_*, TBS_*, TBM_*, BM_*, MF_*, SM_*, IDOK ...
+//     DialogTemplate.h template, string, icon and version records; AfxRegisterResources
+//     MessageMap.h     CObject, CRuntimeClass, CCmdTarget, DECLARE/BEGIN/END_MESSAGE_MAP, ON_*
+//   thread/
+//     Thread.h         CWinThread, AnsweringWait, WaitForSingleObject
+//   window/
+//     Wnd.h            CWnd, CMenu, ::GetDlgItem, ::SendMessage, ::GetClientRect, ::GetDC, ::DrawIcon ...
+//     Dialog.h         CDialog (DoModal and its steps), CDataExchange
+//     App.h            CWinApp, CCommandLineInfo, the command-line rule, AfxGetApp, AfxMessageBox
+//   gl/
+//     Graphics.h       PIXELFORMATDESCRIPTOR, ChoosePixelFormat, SetPixelFormat, wgl*, SwapBuffers
+//     GL.h             the system's OpenGL header (glPixelStorei, glDrawPixels)
+// Headers in a part's detail/ folder are that part's own; the other headers
+// of a part that this list does not name (HandleTable.h, HookList.h,
+// ThreadQueue.h, ThreadEnd.h, WindowHooks.h) are for the layer's other
+// parts, not for the program.
 
-#include "platform/App.h"
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
-#include "platform/Graphics.h"
-#include "platform/MessageMap.h"
-#include "platform/Messages.h"
-#include "platform/Thread.h"
-#include "platform/Types.h"
-#include "platform/Wnd.h"
+#include "platform/base/DialogTemplate.h"
+#include "platform/base/MessageMap.h"
+#include "platform/base/Messages.h"
+#include "platform/base/Types.h"
+#include "platform/gl/Graphics.h"
+#include "platform/thread/Thread.h"
+#include "platform/window/App.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/Wnd.h"

@@ -1,5 +1,5 @@
 // The program's entry point: the layer starts the application object.
 
-#include "platform/App.h"
+#include "platform/window/App.h"
 
 int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

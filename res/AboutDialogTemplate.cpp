@@ -1,6 +1,6 @@
 // IDD_ABOUTBOX: the program's icon, its name and version, and OK.
 
-#include "platform/Messages.h"
+#include "platform/base/Messages.h"
 #include "res/Resources.h"
 #include "res/resource.h"
 

@@ -4,7 +4,7 @@
 // icon and the version record, gathered in one table for the window layer:
 //     AfxRegisterResources(MireloResources());
 
-#include "platform/DialogTemplate.h"
+#include "platform/base/DialogTemplate.h"
 
 const ResourceTable& MireloResources();
 

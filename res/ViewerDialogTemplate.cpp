@@ -1,7 +1,7 @@
 // IDD_VIEWER_DIALOG: the viewer, with the view area on the left and the
 // controls on the right. Controls in tab order.
 
-#include "platform/Messages.h"
+#include "platform/base/Messages.h"
 #include "res/Resources.h"
 #include "res/resource.h"
 

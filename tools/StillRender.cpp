@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "lightfield/ApertureRandom.h"
-#include "platform/Messages.h"
-#include "render/ProgressiveRenderer.h"
-#include "res/resource.h"
+#include "render/core/ProgressiveRenderer.h"
+#include "res/ViewControls.h"
 
 ControlQuery PositionQuery(const ControlPositions& positions)
 {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "RgbImage.h"
-#include "render/ViewSettings.h"
+#include "render/core/ViewSettings.h"
 
 class CLightField;
 

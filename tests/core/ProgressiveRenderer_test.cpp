@@ -5,7 +5,7 @@
 #include "TestLightFields.h"
 #include "lightfield/ApertureRandom.h"
 #include "lightfield/LightField.h"
-#include "render/ProgressiveRenderer.h"
+#include "render/core/ProgressiveRenderer.h"
 
 namespace {
 

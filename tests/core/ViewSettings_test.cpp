@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Messages.h"
-#include "render/ViewSettings.h"
-#include "render/ViewSettingsTracker.h"
-#include "res/resource.h"
+#include "res/ViewControls.h"
+#include "render/core/ViewSettings.h"
+#include "render/core/ViewSettingsTracker.h"
 
 namespace {
 

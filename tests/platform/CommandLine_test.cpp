@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/App.h"
+#include "platform/window/App.h"
 
 namespace {
 

@@ -8,9 +8,8 @@
 #include "ToolRun.h"
 #include "lightfield/ApertureRandom.h"
 #include "lightfield/LightField.h"
-#include "platform/Messages.h"
-#include "render/ProgressiveRenderer.h"
-#include "res/resource.h"
+#include "render/core/ProgressiveRenderer.h"
+#include "res/ViewControls.h"
 
 namespace {
 

@@ -11,10 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/ViewerDlg.h"
-#include "platform/GL.h"
+#include "platform/gl/GL.h"
 #include "platform/Platform.h"
-#include "render/PixelFormatRequest.h"
+#include "render/view/ViewPixelFormat.h"
 #include "tests/platform/Watchdog.h"
 #include "tests/platform/gui/GuiSupport.h"
 
@@ -85,7 +84,7 @@ TEST(Graphics, AWorkerDrawsAFrameThatTheScreenShowsExactly) {
         height = client.bottom;
         frame = KnownFrame(width, height);
         hdc = ::GetDC(hView);
-        CViewerDlg::SetupPixelFormat(hdc);
+        SetupViewPixelFormat(hdc);
         EXPECT_GT(GetPixelFormat(hdc), 0);
         ASSERT_TRUE(worker.CreateThread());
         script.WaitActive(d)

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <memory>
 
-#include "platform/Messages.h"
+#include "platform/base/Messages.h"
 
 DWORD_PTR g_lastHelpContext = 0;
 

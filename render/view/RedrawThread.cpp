@@ -1,0 +1,70 @@
+#include "render/view/RedrawThread.h"
+
+#include "platform/gl/GL.h"
+#include "render/core/ProgressiveRenderer.h"
+#include "render/core/ViewSettings.h"
+#include "res/ViewControls.h"
+
+IMPLEMENT_DYNCREATE(CRedrawThread, CWinThread)
+
+BEGIN_MESSAGE_MAP(CRedrawThread, CWinThread)
+END_MESSAGE_MAP()
+
+CRedrawThread::CRedrawThread()
+    : m_pLightField(nullptr)
+    , m_pViewer(nullptr)
+    , m_hDC(nullptr)
+    , m_hRC(nullptr)
+    , m_bStop(false)
+{
+}
+
+CRedrawThread::~CRedrawThread() = default;
+
+BOOL CRedrawThread::InitInstance()
+{
+    // The loop runs whether or not the context could be had: without one,
+    // the view simply shows no image.
+    m_hRC = wglCreateContext(m_hDC);
+    wglMakeCurrent(m_hDC, m_hRC);
+    return TRUE;
+}
+
+int CRedrawThread::Run()
+{
+    // The view's size, read once: the dialog cannot be resized.
+    const HWND hViewer = m_pViewer->GetSafeHwnd();
+    RECT rect;
+    ::GetClientRect(::GetDlgItem(hViewer, IDC_VIEW_AREA), &rect);
+    auto* pRenderer = new ProgressiveRenderer(rect.right - rect.left, rect.bottom - rect.top);
+
+    // Each read is a message to a control, answered by the user-interface thread.
+    const ControlQuery query = [hViewer](int nID, unsigned int message) {
+        return static_cast<std::intptr_t>(::SendMessage(::GetDlgItem(hViewer, nID), message, 0, 0));
+    };
+
+    while (!m_bStop) {
+        const ViewSettings settings = ReadViewSettings(query);
+        pRenderer->RenderPass(*m_pLightField, settings);
+
+        // Rows are packed 3 x width bytes apart, whatever the width; frame
+        // row 0 lands at the bottom of the view.
+        const ProgressiveRenderer::Frame frame = pRenderer->GetFrame();
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (frame.pixels != nullptr)
+            glDrawPixels(frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, frame.pixels);
+        SwapBuffers(m_hDC);
+    }
+
+    delete pRenderer;
+    ExitInstance();
+    return 0;
+}
+
+int CRedrawThread::ExitInstance()
+{
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(m_hRC);
+    m_hRC = nullptr;
+    return CWinThread::ExitInstance();
+}
