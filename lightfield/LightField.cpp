@@ -1,7 +1,6 @@
 #include "lightfield/LightField.h"
 
 #include <cstdio>
-#include <limits>
 #include <new>
 
 #include "lightfield/LightFieldHeader.h"
@@ -57,12 +56,9 @@ void CLightField::Load(const std::string& path)
     const LightFieldHeader h = DecodeLightFieldHeader(bytes);
 
     // Counts: none negative, and every byte offset of a sample fits an int32.
-    if (h.sCount < 0 || h.tCount < 0 || h.uCount < 0 || h.vCount < 0)
+    if (CheckLightFieldCounts(h) != LightFieldCountsCheck::Valid)
         return;
-    const long double product = static_cast<long double>(h.sCount) * h.tCount * h.uCount * h.vCount;
-    if (3.0L * product > static_cast<long double>(std::numeric_limits<std::int32_t>::max()))
-        return;
-    const auto count = static_cast<std::int32_t>(product);
+    const std::int32_t count = LightFieldSampleCount(h);
 
     // Samples. calloc gives zero (black) samples wherever the file ends early,
     // and leaves untouched pages to the system until they are read into.
