@@ -91,3 +91,18 @@ std::int32_t LightFieldSampleCount(const LightFieldHeader& h)
 {
     return static_cast<std::int32_t>(std::int64_t(h.sCount) * h.tCount * h.uCount * h.vCount);
 }
+
+std::string DescribeLightFieldCountsProblem(const LightFieldHeader& h)
+{
+    const std::string counts = "the counts " + std::to_string(h.sCount) + " x " + std::to_string(h.tCount) + " x " +
+                               std::to_string(h.uCount) + " x " + std::to_string(h.vCount);
+    switch (CheckLightFieldCounts(h)) {
+    case LightFieldCountsCheck::Valid:
+        break;
+    case LightFieldCountsCheck::Negative:
+        return counts + " include a negative one";
+    case LightFieldCountsCheck::TooLarge:
+        return counts + " make more than " + std::to_string(kMaxLightFieldSampleBytes) + " sample bytes";
+    }
+    return std::string();
+}

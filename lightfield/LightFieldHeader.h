@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The 40-byte little-endian header that starts every light field file:
 // four int32 counts, then six float32 parameters, in this order.
@@ -35,6 +36,10 @@ LightFieldCountsCheck CheckLightFieldCounts(const LightFieldHeader& header);
 
 // The product of the four counts of a header whose counts are Valid.
 std::int32_t LightFieldSampleCount(const LightFieldHeader& header);
+
+// What is wrong with counts that are not Valid, in words ("the counts
+// 2 x -2 x 2 x 2 include a negative one"); empty for Valid counts.
+std::string DescribeLightFieldCountsProblem(const LightFieldHeader& header);
 
 // Decodes the header from its 40 file bytes, whatever the host's byte order.
 LightFieldHeader DecodeLightFieldHeader(const unsigned char (&bytes)[kLightFieldHeaderSize]);
