@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "SampleFile.h"
 #include "lightfield/LightField.h"
 #include "lightfield/LightFieldHeader.h"
+#include "lightfield/LightFieldWriter.h"
 
 namespace {
 
@@ -75,24 +77,21 @@ const LargeFile& LargeLightFieldFile()
         const LargeFile large{Scratch().File("large.lf"), std::int64_t(kLightFieldHeaderSize) + 3 * samples,
                               std::int32_t(samples)};
 
-        std::FILE* f = std::fopen(large.path.c_str(), "wb");
-        if (!f)
-            throw std::runtime_error("cannot create " + large.path);
-        unsigned char header[kLightFieldHeaderSize];
-        EncodeLightFieldHeader(h, header);
-        bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-        // The samples: a byte pattern, one 16 MB block at a time.
-        std::vector<unsigned char> block(std::size_t(16) << 20);
-        for (std::size_t i = 0; i < block.size(); ++i)
-            block[i] = static_cast<unsigned char>(i * 7 + (i >> 12));
-        for (std::int64_t left = 3 * samples; ok && left > 0;) {
+        // The samples: a byte pattern, one block of about 16 MB at a time.
+        std::vector<Rgb8> block((std::size_t(16) << 20) / sizeof(Rgb8));
+        auto* bytes = reinterpret_cast<unsigned char*>(block.data());
+        for (std::size_t i = 0; i < block.size() * sizeof(Rgb8); ++i)
+            bytes[i] = static_cast<unsigned char>(i * 7 + (i >> 12));
+        LightFieldWriter writer;
+        std::string error;
+        bool ok = writer.Open(large.path, h, error);
+        for (std::int64_t left = samples; ok && left > 0;) {
             const std::size_t n = std::size_t(std::min<std::int64_t>(left, std::int64_t(block.size())));
-            ok = std::fwrite(block.data(), 1, n, f) == n;
+            ok = writer.WriteSamples(block.data(), n, error);
             left -= std::int64_t(n);
         }
-        ok = std::fclose(f) == 0 && ok;
-        if (!ok)
-            throw std::runtime_error("cannot write " + large.path);
+        if (!ok || !writer.Commit(error))
+            throw std::runtime_error(error);
         return large;
     }();
     return file;

@@ -1,7 +1,8 @@
 #include "lightfield/LightField.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <limits>
+#include <cstring>
 #include <new>
 
 #include "lightfield/LightFieldHeader.h"
@@ -13,11 +14,35 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// Records a problem, when someone asked for a report.
+void Note(LightFieldLoadReport* report, LightFieldProblem problem, const std::string& message)
+{
+    if (report) {
+        report->problem = problem;
+        report->message = message;
+    }
+}
+
+std::string CannotRead(const std::string& path, int cause)
+{
+    return "cannot read " + path + ": " + std::strerror(cause);
+}
+
+std::string NoSamples(const std::string& path, const std::string& why)
+{
+    return path + " holds no light field samples: " + why;
+}
+
 } // namespace
 
 CLightField::CLightField(const std::string& path)
 {
-    Load(path);
+    Load(path, nullptr);
+}
+
+CLightField::CLightField(const std::string& path, LightFieldLoadReport& report)
+{
+    Load(path, &report);
 }
 
 CLightField::~CLightField() = default;
@@ -39,30 +64,40 @@ void CLightField::MakeEmpty()
     samples.reset();
 }
 
-void CLightField::Load(const std::string& path)
+void CLightField::Load(const std::string& path, LightFieldLoadReport* report)
 {
     MakeEmpty();
+    Note(report, LightFieldProblem::None, std::string());
 
     // Open; the file closes on every way out, the allocation failure included.
     if (path.empty())
-        return;
+        return Note(report, LightFieldProblem::CannotRead, "no light field file given (an empty path)");
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
-        return;
+        return Note(report, LightFieldProblem::CannotRead, CannotRead(path, errno));
 
     // Header.
     unsigned char bytes[kLightFieldHeaderSize];
-    if (std::fread(bytes, 1, sizeof bytes, file.get()) != sizeof bytes)
-        return;
+    const std::size_t headerRead = std::fread(bytes, 1, sizeof bytes, file.get());
+    if (headerRead != sizeof bytes) {
+        if (std::ferror(file.get()))  // a folder opens, but does not read
+            return Note(report, LightFieldProblem::CannotRead, CannotRead(path, errno));
+        return Note(report, LightFieldProblem::ShortHeader,
+                    NoSamples(path, "it is " + std::to_string(headerRead) + " bytes long, shorter than the " +
+                                        std::to_string(kLightFieldHeaderSize) + "-byte header"));
+    }
     const LightFieldHeader h = DecodeLightFieldHeader(bytes);
 
     // Counts: none negative, and every byte offset of a sample fits an int32.
-    if (h.sCount < 0 || h.tCount < 0 || h.uCount < 0 || h.vCount < 0)
-        return;
-    const long double product = static_cast<long double>(h.sCount) * h.tCount * h.uCount * h.vCount;
-    if (3.0L * product > static_cast<long double>(std::numeric_limits<std::int32_t>::max()))
-        return;
-    const auto count = static_cast<std::int32_t>(product);
+    switch (CheckLightFieldCounts(h)) {
+    case LightFieldCountsCheck::Valid:
+        break;
+    case LightFieldCountsCheck::Negative:
+        return Note(report, LightFieldProblem::NegativeCount, NoSamples(path, DescribeLightFieldCountsProblem(h)));
+    case LightFieldCountsCheck::TooLarge:
+        return Note(report, LightFieldProblem::TooLarge, NoSamples(path, DescribeLightFieldCountsProblem(h)));
+    }
+    const std::int32_t count = LightFieldSampleCount(h);
 
     // Samples. calloc gives zero (black) samples wherever the file ends early,
     // and leaves untouched pages to the system until they are read into.
@@ -71,9 +106,15 @@ void CLightField::Load(const std::string& path)
     if (!array)
         throw std::bad_alloc();
     // One request, counted in bytes so that a sample cut short by the end of
-    // the file keeps the bytes it has.
-    if (count > 0)
-        std::fread(array.get(), 1, sizeof(Rgb8) * static_cast<std::size_t>(count), file.get());
+    // the file keeps the bytes it has. Only the report looks at the count.
+    const std::size_t wanted = sizeof(Rgb8) * static_cast<std::size_t>(count);
+    const std::size_t got = count > 0 ? std::fread(array.get(), 1, wanted, file.get()) : 0;
+    if (report && got != wanted) {
+        const std::string cause = std::ferror(file.get()) ? std::string(": ") + std::strerror(errno) : std::string();
+        Note(report, LightFieldProblem::ShortSamples,
+             path + " ends inside its samples" + cause + ": it holds " + std::to_string(got) + " of the " +
+                 std::to_string(wanted) + " sample bytes its counts call for; the rest are black");
+    }
 
     sCount = h.sCount;
     tCount = h.tCount;
@@ -87,4 +128,20 @@ void CLightField::Load(const std::string& path)
     tShiftDivisor = h.tShiftDivisor;
     sampleCount = count;
     samples = std::move(array);
+}
+
+std::unique_ptr<CLightField> TryLoadLightField(const std::string& path, LightFieldLoadReport& report)
+{
+    std::unique_ptr<CLightField> lightField(new CLightField(path, report));
+    switch (report.problem) {
+    case LightFieldProblem::None:
+    case LightFieldProblem::ShortSamples:
+        return lightField;
+    case LightFieldProblem::CannotRead:
+    case LightFieldProblem::ShortHeader:
+    case LightFieldProblem::NegativeCount:
+    case LightFieldProblem::TooLarge:
+        break;
+    }
+    return nullptr;
 }

@@ -7,6 +7,21 @@
 
 #include "lightfield/Rgb8.h"
 
+// What a load found wrong with a light field file.
+enum class LightFieldProblem {
+    None,           // loaded as its header says
+    CannotRead,     // no path, or the file cannot be opened or read: empty
+    ShortHeader,    // shorter than the 40-byte header: empty
+    NegativeCount,  // a count below zero: empty
+    TooLarge,       // more than kMaxLightFieldSampleBytes sample bytes: empty
+    ShortSamples,   // loaded, but the file ends inside its samples: the rest are zero
+};
+
+struct LightFieldLoadReport {
+    LightFieldProblem problem = LightFieldProblem::None;
+    std::string message;  // the problem in words, naming the path; empty for None
+};
+
 // A loaded four-dimensional light field: the header values and every colour
 // sample in one contiguous array, in file order (s fastest, v slowest).
 //
@@ -70,6 +85,18 @@ public:
     std::unique_ptr<Rgb8[], FreeDeleter> samples;  // sampleCount samples; none when empty
 
 private:
-    void Load(const std::string& path);
+    friend std::unique_ptr<CLightField> TryLoadLightField(const std::string& path, LightFieldLoadReport& report);
+
+    CLightField(const std::string& path, LightFieldLoadReport& report);
+
+    // Loads path; with a report, also says what was wrong with the file.
+    void Load(const std::string& path, LightFieldLoadReport* report);
     void MakeEmpty();
 };
+
+// Loads path exactly as CLightField(path) does, for callers that say why a
+// file gave no samples. Null when the load gave an empty light field for a
+// problem of the file (CannotRead, ShortHeader, NegativeCount, TooLarge);
+// otherwise the light field, with ShortSamples in report when the file ended
+// inside its samples. Running out of memory throws std::bad_alloc, as there.
+std::unique_ptr<CLightField> TryLoadLightField(const std::string& path, LightFieldLoadReport& report);

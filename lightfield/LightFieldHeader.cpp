@@ -66,3 +66,43 @@ void EncodeLightFieldHeader(const LightFieldHeader& h, unsigned char (&bytes)[kL
     WriteU32(ToBits(h.sShiftDivisor), bytes + 32);
     WriteU32(ToBits(h.tShiftDivisor), bytes + 36);
 }
+
+LightFieldCountsCheck CheckLightFieldCounts(const LightFieldHeader& h)
+{
+    const std::int32_t counts[4] = {h.sCount, h.tCount, h.uCount, h.vCount};
+    for (std::int32_t c : counts)
+        if (c < 0)
+            return LightFieldCountsCheck::Negative;
+    for (std::int32_t c : counts)
+        if (c == 0)
+            return LightFieldCountsCheck::Valid;
+
+    // Multiply up with a test before each step, so nothing can overflow.
+    std::int64_t bytes = 3;
+    for (std::int32_t c : counts) {
+        if (bytes > kMaxLightFieldSampleBytes / c)
+            return LightFieldCountsCheck::TooLarge;
+        bytes *= c;
+    }
+    return LightFieldCountsCheck::Valid;
+}
+
+std::int32_t LightFieldSampleCount(const LightFieldHeader& h)
+{
+    return static_cast<std::int32_t>(std::int64_t(h.sCount) * h.tCount * h.uCount * h.vCount);
+}
+
+std::string DescribeLightFieldCountsProblem(const LightFieldHeader& h)
+{
+    const std::string counts = "the counts " + std::to_string(h.sCount) + " x " + std::to_string(h.tCount) + " x " +
+                               std::to_string(h.uCount) + " x " + std::to_string(h.vCount);
+    switch (CheckLightFieldCounts(h)) {
+    case LightFieldCountsCheck::Valid:
+        break;
+    case LightFieldCountsCheck::Negative:
+        return counts + " include a negative one";
+    case LightFieldCountsCheck::TooLarge:
+        return counts + " make more than " + std::to_string(kMaxLightFieldSampleBytes) + " sample bytes";
+    }
+    return std::string();
+}

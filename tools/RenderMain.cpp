@@ -144,23 +144,24 @@ int main(int argc, char** argv)
         options.seed = static_cast<std::uint32_t>(std::time(nullptr));
 
     // The viewer shows an unreadable file as an empty grey view; a still of
-    // that would only hide the mistake.
-    if (std::FILE* probe = std::fopen(options.input.c_str(), "rb"))
-        std::fclose(probe);
-    else {
-        std::perror(("mirelo-render: cannot read " + options.input).c_str());
-        return 1;
-    }
+    // that would only hide the mistake, so say why there are no samples.
+    LightFieldLoadReport report;
     std::unique_ptr<const CLightField> loaded;
     try {
-        loaded = std::make_unique<const CLightField>(options.input);
+        loaded = TryLoadLightField(options.input, report);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "mirelo-render: not enough memory to load %s\n", options.input.c_str());
         return 1;
     }
+    if (!loaded) {
+        std::fprintf(stderr, "mirelo-render: %s\n", report.message.c_str());
+        return 1;
+    }
+    if (report.problem == LightFieldProblem::ShortSamples)
+        std::fprintf(stderr, "mirelo-render: warning: %s\n", report.message.c_str());
     const CLightField& lightField = *loaded;
     if (lightField.sampleCount == 0) {
-        std::fprintf(stderr, "mirelo-render: %s holds no light field samples (too short, or bad counts)\n",
+        std::fprintf(stderr, "mirelo-render: %s holds no light field samples: a count is zero\n",
                      options.input.c_str());
         return 1;
     }

@@ -1,18 +1,12 @@
 #include "SampleFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <thread>
 #include <vector>
 
-namespace {
+#include "lightfield/LightFieldWriter.h"
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
+namespace {
 
 // Renders the images of camera row v, u = 0 first, into row, spread over threads.
 void RenderCameraRow(const SampleGrid& grid, std::int32_t v, unsigned threads, std::vector<Rgb8>& row)
@@ -34,37 +28,17 @@ void RenderCameraRow(const SampleGrid& grid, std::int32_t v, unsigned threads, s
 
 bool WriteSampleLightField(const std::string& path, const SampleGrid& grid, std::string& error)
 {
-    const auto fail = [&](const char* what) {
-        error = std::string(what) + " " + path + ": " + std::strerror(errno);
+    LightFieldWriter writer;
+    if (!writer.Open(path, SampleHeader(grid), error))
         return false;
-    };
-
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        return fail("cannot create");
-
-    // Header.
-    unsigned char header[kLightFieldHeaderSize];
-    EncodeLightFieldHeader(SampleHeader(grid), header);
-    bool written = std::fwrite(header, 1, sizeof header, file.get()) == sizeof header;
 
     // One row of cameras at a time: v is the slowest axis of the file.
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::vector<Rgb8> row(std::size_t(grid.sCount) * std::size_t(grid.tCount) * std::size_t(grid.uCount));
-    for (std::int32_t v = 0; written && v < grid.vCount; ++v) {
+    for (std::int32_t v = 0; v < grid.vCount; ++v) {
         RenderCameraRow(grid, v, threads, row);
-        written = std::fwrite(row.data(), sizeof(Rgb8), row.size(), file.get()) == row.size();
+        if (!writer.WriteSamples(row.data(), row.size(), error))
+            return false;
     }
-
-    // Closing flushes the last row, so its result counts too.
-    if (written)
-        written = std::fclose(file.release()) == 0;
-    if (!written) {
-        const int cause = errno;
-        file.reset();
-        std::remove(path.c_str());
-        errno = cause;
-        return fail("cannot write");
-    }
-    return true;
+    return writer.Commit(error);
 }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <string>
 
 #include "SampleFile.h"
@@ -55,11 +54,12 @@ Options ParseOptions(int argc, char** argv)
         throw UsageError("no output file given");
 
     // The viewer loads a file only when every sample's byte offset fits an int32.
-    const SampleGrid& g = options.grid;
-    const std::int64_t bytes = 3 * std::int64_t(g.sCount) * g.tCount * g.uCount * g.vCount;
-    if (bytes > std::numeric_limits<std::int32_t>::max())
-        throw UsageError("a light field of " + std::to_string(bytes) +
-                         " sample bytes is too large to load (at most 2147483647)");
+    if (CheckLightFieldCounts(SampleHeader(options.grid)) == LightFieldCountsCheck::TooLarge) {
+        const SampleGrid& g = options.grid;
+        const std::int64_t bytes = 3 * std::int64_t(g.sCount) * g.tCount * g.uCount * g.vCount;
+        throw UsageError("a light field of " + std::to_string(bytes) + " sample bytes is too large to load (at most " +
+                         std::to_string(kMaxLightFieldSampleBytes) + ")");
+    }
     return options;
 }
 

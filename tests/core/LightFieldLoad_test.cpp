@@ -1,3 +1,6 @@
+#include <cstring>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "TestLightFields.h"
@@ -184,4 +187,86 @@ TEST(LightFieldLoad, HeaderIsLittleEndianOnAnyHost)
     unsigned char again[kLightFieldHeaderSize];
     EncodeLightFieldHeader(h, again);
     EXPECT_EQ(std::vector<unsigned char>(again, again + 40), std::vector<unsigned char>(bytes, bytes + 40));
+}
+
+// The diagnostic load: the same light field as the constructor, or null for
+// a file that gave an empty one, and in either case what was wrong.
+TEST(LightFieldLoad, TryLoadSaysWhyAFileGaveNoSamples)
+{
+    TempDir dir;
+    LightFieldHeader negative = CountsHeader(2, 2, 2, 2);
+    negative.tCount = -2;
+    LightFieldHeader twoNegatives = CountsHeader(2, 2, 2, 2);
+    twoNegatives.sCount = -2;
+    twoNegatives.uCount = -2;
+    const std::vector<unsigned char> good = LightFieldBytes(CountsHeader(3, 2, 2, 1), Distinct);
+    std::vector<unsigned char> longer = good;
+    longer.insert(longer.end(), {1, 2, 3});
+    WriteFile(dir.File("good.lf"), good);
+    WriteFile(dir.File("longer.lf"), longer);
+    WriteFile(dir.File("empty.lf"), {});
+    WriteFile(dir.File("39.lf"), std::vector<unsigned char>(good.begin(), good.begin() + 39));
+    WriteFile(dir.File("negative.lf"), HeaderBytes(negative));
+    WriteFile(dir.File("negatives.lf"), HeaderBytes(twoNegatives));
+    WriteFile(dir.File("large.lf"), HeaderBytes(CountsHeader(1024, 1024, 32, 32)));
+    WriteFile(dir.File("zero.lf"), HeaderBytes(CountsHeader(5, 0, 3, 3)));
+    WriteFile(dir.File("cut.lf"), std::vector<unsigned char>(good.begin(), good.begin() + 40 + 14));
+
+    const struct {
+        std::string path;
+        LightFieldProblem problem;
+        std::string says;  // the whole message, or a piece of it
+        bool loads;        // TryLoad gives a light field
+    } cases[] = {
+        {dir.File("absent.lf"), LightFieldProblem::CannotRead,
+         "cannot read " + dir.File("absent.lf") + ": No such file or directory", false},
+        {"", LightFieldProblem::CannotRead, "no light field file given (an empty path)", false},
+        {dir.File(""), LightFieldProblem::CannotRead, "cannot read " + dir.File("") + ": Is a directory", false},
+        {dir.File("empty.lf"), LightFieldProblem::ShortHeader, "it is 0 bytes long", false},
+        {dir.File("39.lf"), LightFieldProblem::ShortHeader,
+         dir.File("39.lf") + " holds no light field samples: it is 39 bytes long, shorter than the 40-byte header",
+         false},
+        {dir.File("negative.lf"), LightFieldProblem::NegativeCount,
+         dir.File("negative.lf") + " holds no light field samples: the counts 2 x -2 x 2 x 2 include a negative one",
+         false},
+        {dir.File("negatives.lf"), LightFieldProblem::NegativeCount, "the counts -2 x 2 x -2 x 2 include a negative one",
+         false},
+        {dir.File("large.lf"), LightFieldProblem::TooLarge,
+         dir.File("large.lf") +
+             " holds no light field samples: the counts 1024 x 1024 x 32 x 32 make more than 2147483647 sample bytes",
+         false},
+        {dir.File("cut.lf"), LightFieldProblem::ShortSamples,
+         dir.File("cut.lf") + " ends inside its samples: it holds 14 of the 36 sample bytes its counts call for; "
+                              "the rest are black",
+         true},
+        {dir.File("good.lf"), LightFieldProblem::None, "", true},
+        {dir.File("longer.lf"), LightFieldProblem::None, "", true},
+        {dir.File("zero.lf"), LightFieldProblem::None, "", true},
+    };
+
+    LightFieldLoadReport report;  // shared, so that every load must reset it
+    for (const auto& c : cases) {
+        const std::unique_ptr<CLightField> lf = TryLoadLightField(c.path, report);
+        EXPECT_EQ(report.problem, c.problem) << c.path << ": " << report.message;
+        if (c.says.empty())
+            EXPECT_EQ(report.message, "") << c.path;
+        else
+            EXPECT_NE(report.message.find(c.says), std::string::npos) << c.path << ": " << report.message;
+
+        // Exactly what the constructor loads.
+        const CLightField plain(c.path);
+        ASSERT_EQ(lf != nullptr, c.loads) << c.path;
+        if (!lf) {
+            ExpectEmpty(plain, c.path);
+            continue;
+        }
+        EXPECT_EQ(lf->sCount, plain.sCount) << c.path;
+        EXPECT_EQ(lf->tCount, plain.tCount) << c.path;
+        EXPECT_EQ(lf->uCount, plain.uCount) << c.path;
+        EXPECT_EQ(lf->vCount, plain.vCount) << c.path;
+        EXPECT_EQ(lf->refocusDivisor, plain.refocusDivisor) << c.path;
+        EXPECT_EQ(lf->tShiftDivisor, plain.tShiftDivisor) << c.path;
+        ASSERT_EQ(lf->sampleCount, plain.sampleCount) << c.path;
+        EXPECT_EQ(std::memcmp(lf->samples.get(), plain.samples.get(), 3 * std::size_t(plain.sampleCount)), 0) << c.path;
+    }
 }
