@@ -1,86 +1,66 @@
 #include "lightfield/LightFieldWriter.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+namespace fs = std::filesystem;
 
 namespace {
 
-// The folder and the last component of path: "a/b.lf" gives "a" and "b.lf",
-// "b.lf" gives "." and "b.lf", "/b.lf" gives "/" and "b.lf".
-void SplitPath(const std::string& path, std::string& dir, std::string& name)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        dir = ".";
-        name = path;
-    } else {
-        dir = slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash + 1);
-    }
-}
-
-// Creates "<dir>/.<name>.XXXXXX" for writing, where no file of that name
-// existed. The mode 0666 lets the system apply the umask (and any default
-// ACL) as it does to every new file. Returns the descriptor, or -1 with errno.
-int CreateTemporary(const std::string& target, std::string& temporary)
+// Creates "<folder>/.<name>.XXXXXX" for writing, where no file of that name
+// existed ("x": exclusive creation, which also refuses a symbolic link
+// planted under the name). The new file gets the permissions every new file
+// gets, 0666 less the umask. Returns the file, or null with errno set.
+std::FILE* CreateTemporary(const std::string& target, std::string& temporary)
 {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::minstd_rand pick(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    thread_local std::minstd_rand pick(std::random_device{}());
     std::uniform_int_distribution<int> letter(0, int(sizeof kLetters) - 2);
 
-    std::string dir, name;
-    SplitPath(target, dir, name);
+    const fs::path path(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = (dir == "/" ? "/." : dir + "/.") + name + ".";
+        std::string name = "." + path.filename().string() + ".";
         for (int i = 0; i < 6; ++i)
-            temporary += kLetters[letter(pick)];
-        // O_EXCL also refuses a symbolic link planted under the name.
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+            name += kLetters[letter(pick)];
+        temporary = (path.parent_path() / name).string();
+        errno = 0;
+        std::FILE* file = std::fopen(temporary.c_str(), "wbx");
+        if (file || errno != EEXIST)
+            return file;
     }
     errno = EEXIST;
-    return -1;
+    return nullptr;
 }
 
-// Writes all size bytes, through short writes and interrupted calls.
-// False with errno on failure.
-bool WriteAll(int fd, const void* data, std::size_t size)
+// Writes all size bytes; false with errno on failure.
+bool WriteAll(std::FILE* file, const void* data, std::size_t size)
 {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        p += n;
-        size -= std::size_t(n);
-    }
-    return true;
+    errno = 0;
+    if (std::fwrite(data, 1, size, file) == size)
+        return true;
+    if (errno == 0)
+        errno = EIO;
+    return false;
 }
 
-// Makes a rename in dir durable. The file itself is complete and in place
-// by now, so a folder that cannot be synced is no reason to report failure.
-void SyncFolder(const std::string& target)
+// Flushes and closes the file; false with errno when either fails, which is
+// where a full disk shows for the last bytes.
+bool Close(std::FILE* file)
 {
-    std::string dir, name;
-    SplitPath(target, dir, name);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    errno = 0;
+    const bool flushed = std::fflush(file) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (flushed && closed)
+        return true;
+    if (!flushed)
+        errno = flushError;
+    if (errno == 0)
+        errno = EIO;
+    return false;
 }
 
 } // namespace
@@ -105,51 +85,55 @@ bool LightFieldWriter::Open(const std::string& path, const LightFieldHeader& hea
         return Fail("cannot create", ENOENT, error);
 
     // A symbolic link stays: the file it names is the one replaced.
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (!resolved)
-            return Fail("cannot follow the link", errno, error);
-        m_target = resolved;
-        std::free(resolved);
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path, ec))) {
+        const fs::path resolved = fs::canonical(path, ec);
+        if (ec)
+            return Fail("cannot follow the link", ec.value(), error);
+        m_target = resolved.string();
     }
 
-    const bool exists = ::stat(m_target.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT)
-        return Fail("cannot create", errno, error);
-    if (exists && !S_ISREG(st.st_mode)) {
+    const fs::file_status status = fs::status(m_target, ec);
+    const bool exists = fs::exists(status);
+    if (ec && status.type() != fs::file_type::not_found)
+        return Fail("cannot create", ec.value(), error);
+    if (exists && fs::is_directory(status))
+        return Fail("cannot open", EISDIR, error);
+    if (exists && !fs::is_regular_file(status)) {
         // Devices, FIFOs and terminals take the bytes as they come, and are
-        // neither replaced nor removed. A folder fails here with EISDIR.
-        m_fd = ::open(m_target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (m_fd < 0)
+        // neither replaced, truncated nor removed.
+        errno = 0;
+        m_file = std::fopen(m_target.c_str(), "ab");
+        if (!m_file)
             return Fail("cannot open", errno, error);
     } else {
-        m_fd = CreateTemporary(m_target, m_temporary);
-        if (m_fd < 0) {
+        m_file = CreateTemporary(m_target, m_temporary);
+        if (!m_file) {
+            const int cause = errno;
             m_temporary.clear();
-            return Fail("cannot create", errno, error);
+            return Fail("cannot create", cause, error);
         }
         // A replaced file keeps its permission bits. Best effort: a file
         // system without them still takes the file.
         if (exists)
-            ::fchmod(m_fd, st.st_mode & 0777);
+            fs::permissions(m_temporary, status.permissions(), ec);
     }
 
     // Header.
     unsigned char bytes[kLightFieldHeaderSize];
     EncodeLightFieldHeader(header, bytes);
-    if (!WriteAll(m_fd, bytes, sizeof bytes))
+    if (!WriteAll(m_file, bytes, sizeof bytes))
         return Fail("cannot write", errno, error);
     return true;
 }
 
 bool LightFieldWriter::WriteSamples(const Rgb8* samples, std::size_t count, std::string& error)
 {
-    if (m_fd < 0)
+    if (!m_file)
         return Refuse("no file is open", error);
     if (count > std::size_t(m_expected - m_written))
         return Refuse("more samples than the header's " + std::to_string(m_expected), error);
-    if (count > 0 && !WriteAll(m_fd, samples, sizeof(Rgb8) * count))
+    if (count > 0 && !WriteAll(m_file, samples, sizeof(Rgb8) * count))
         return Fail("cannot write", errno, error);
     m_written += std::int64_t(count);
     return true;
@@ -157,44 +141,38 @@ bool LightFieldWriter::WriteSamples(const Rgb8* samples, std::size_t count, std:
 
 bool LightFieldWriter::Commit(std::string& error)
 {
-    if (m_fd < 0)
+    if (!m_file)
         return Refuse("no file is open", error);
     if (m_written != m_expected)
         return Refuse("only " + std::to_string(m_written) + " of the header's " + std::to_string(m_expected) +
                           " samples were written",
                       error);
 
-    // A direct target: closing is all there is to finish.
-    if (m_temporary.empty()) {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0)
-            return Fail("cannot write", errno, error);
+    // Every byte handed to the system, then (for a regular target) the
+    // complete file renamed over the target in one step.
+    std::FILE* file = m_file;
+    m_file = nullptr;
+    if (!Close(file))
+        return Fail("cannot write", errno, error);
+    if (m_temporary.empty())
         return true;
-    }
-
-    // The temporary file: on disk, closed, then renamed over the target.
-    if (::fsync(m_fd) != 0)
-        return Fail("cannot write", errno, error);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
-        return Fail("cannot write", errno, error);
-    if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        return Fail("cannot replace", errno, error);
+    std::error_code ec;
+    fs::rename(m_temporary, m_target, ec);
+    if (ec)
+        return Fail("cannot replace", ec.value(), error);
     m_temporary.clear();
-    SyncFolder(m_target);
     return true;
 }
 
 void LightFieldWriter::Discard()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
     }
     if (!m_temporary.empty()) {
-        ::unlink(m_temporary.c_str());
+        std::error_code ec;
+        fs::remove(m_temporary, ec);
         m_temporary.clear();
     }
 }

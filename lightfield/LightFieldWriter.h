@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "lightfield/LightFieldHeader.h"
@@ -10,16 +11,16 @@
 // Writes light field files without ever leaving a damaged one behind.
 //
 // A regular file (or a path that does not exist yet) is written into a
-// temporary file beside it, ".<name>.XXXXXX", which is synced and renamed over
-// the target only once every sample is in it. Until then the target keeps its
+// temporary file beside it, ".<name>.XXXXXX", which is flushed, closed and
+// renamed over the target only once every sample is in it. Until then the target keeps its
 // old content; on any failure the temporary file goes and nothing else is
 // touched. A new file gets the usual permissions (0666 less the umask), a
 // replaced one keeps its permission bits. A symbolic link is followed, so the
 // file it names is replaced and the link stays.
 //
 // A target that exists and is not a regular file (a character device, a FIFO,
-// a terminal) is written directly, opened without creating or truncating it,
-// and is never removed. Opening a FIFO waits for its reader, as any writer's
+// a terminal) is written directly, opened for appending so that nothing of it
+// is truncated, and is never removed. Opening a FIFO waits for its reader, as any writer's
 // does.
 //
 // Every failure returns false with a message that says what failed, names the
@@ -64,7 +65,7 @@ private:
     std::string m_path;          // the target as given, for messages
     std::string m_target;        // what the temporary file is renamed to: the path, or the file its link names
     std::string m_temporary;     // empty when writing the target directly
-    int m_fd = -1;               // open while a file is in progress
+    std::FILE* m_file = nullptr; // open while a file is in progress
     std::int64_t m_expected = 0; // samples the header's counts call for
     std::int64_t m_written = 0;  // samples written so far
 };
