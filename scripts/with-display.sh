@@ -1,35 +1,71 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual X server with a window manager
 # (Xvfb and openbox), and ends both afterwards. Usage: with-display.sh CMD...
+# Several can run at once: each server picks a free display number.
 set -euo pipefail
 
-# Xvfb picks a free display number itself and writes it to the file.
 number_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-cleanup() {
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=
+wm_pid=
+stop() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
+  wm_pid=
+  xvfb_pid=
+}
+cleanup() {
+  stop
   rm -f "$number_file"
 }
 trap cleanup EXIT
 
-for _ in $(seq 1 100); do
-  [ -s "$number_file" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "with-display.sh: Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-[ -s "$number_file" ] || { echo "with-display.sh: Xvfb gave no display number" >&2; exit 1; }
+alive() { kill -0 "$1" 2>/dev/null; }
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 
-export DISPLAY=":$(head -n 1 "$number_file")"
-unset WAYLAND_DISPLAY
-for _ in $(seq 1 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
+# Starts Xvfb and openbox and waits until both answer; false if either died
+# on the way. A server can die at the start when it picked the number of one
+# that is still shutting down, and openbox now and then dies while it starts.
+start() {
+  : >"$number_file"
+  # Xvfb picks a free display number itself and writes it to the file.
+  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    [ -s "$number_file" ] && break
+    alive "$xvfb_pid" || return 1
+    sleep 0.1
+  done
+  [ -s "$number_file" ] || return 1
+
+  export DISPLAY=":$(head -n 1 "$number_file")"
+  unset WAYLAND_DISPLAY
+  for _ in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    alive "$xvfb_pid" || return 1
+    sleep 0.1
+  done
+  xdpyinfo >/dev/null 2>&1 && alive "$xvfb_pid" || return 1
+
+  # The window manager is up once it has announced itself on the root window.
+  openbox >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 1 100); do
+    wm_up && break
+    alive "$wm_pid" || return 1
+    sleep 0.1
+  done
+  wm_up && alive "$wm_pid" && alive "$xvfb_pid"
+}
+
+started=
+for _ in 1 2 3; do
+  if start; then
+    started=yes
+    break
+  fi
+  stop
 done
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-sleep 0.5
+[ -n "$started" ] || { echo "with-display.sh: could not start Xvfb with openbox" >&2; exit 1; }
 
 "$@"

@@ -47,6 +47,12 @@ public:
     // Answers what is left with 0 and refuses new messages.
     void Close();
 
+    // How many messages are queued and not yet being answered.
+    std::size_t Waiting() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_inbox.size();
+    }
+
     ThreadQueue();
 
 private:

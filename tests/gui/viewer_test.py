@@ -4,6 +4,7 @@ DISPLAY, under a window manager, judged by what a person sees: window titles,
 screenshots and the effect of key presses.
 
 Usage: viewer_test.py --mirelo PATH --render PATH --sample PATH [unittest args]
+(for example a test class name, to run only its tests)
 """
 
 import argparse
@@ -47,7 +48,19 @@ class Viewer:
         return min(below, key=lambda g: (g.x, g.y))
 
     def view_image(self):
-        return x.screenshot().crop(self.view)
+        return x.screenshot(self.view)
+
+    def wait_settled(self):
+        """Waits until the dialog has the focus, stays where the window manager
+        put it (it is centred again once it has a frame) and its view shows a
+        drawn frame: more than the one colour of an empty view."""
+        last = [None]
+
+        def settled():
+            g = x.geometry(self.window)
+            same, last[0] = repr(g) == last[0], repr(g)
+            return same and x.focused_window() == self.window and not self.view_image().uniform()
+        x.wait_for(settled, 20, "the viewer to settle and draw its view")
 
     def wait_for_view(self, expected, timeout=30):
         """The view once it shows expected, or the last one seen after timeout seconds."""
@@ -92,7 +105,10 @@ def render(lightfield, width, height, *options):
         return x.Image.read(out)
 
 
-class ViewerTest(unittest.TestCase):
+class ViewerCase(unittest.TestCase):
+    """A sample light field for the viewer to show. Each subclass can run on
+    its own display (see CMakeLists.txt)."""
+
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
@@ -109,6 +125,8 @@ class ViewerTest(unittest.TestCase):
         count, first = seen.differences(expected)
         self.assertEqual(count, 0, f"{what}: {count} pixels differ; first at (x, y, seen, expected) {first}")
 
+
+class DialogLayoutTest(ViewerCase):
     def test_dialog_opens_centred_and_fixed(self):
         with Viewer(self.lightfield) as viewer:
             g = x.geometry(viewer.window)
@@ -129,6 +147,8 @@ class ViewerTest(unittest.TestCase):
             gap = shot.crop(dialog_rect(viewer, 224, 7, 6, 200))  # between the view and the controls
             self.assertEqual(len(gap.colours()), 1, "the gap beside the view is not plain background")
 
+
+class ViewRenderTest(ViewerCase):
     def test_view_equals_the_core_render_and_follows_the_controls(self):
         with Viewer(self.lightfield) as viewer:
             w, h = viewer.view.width, viewer.view.height
@@ -153,19 +173,39 @@ class ViewerTest(unittest.TestCase):
             self.assertEqual(viewer.wait_exit(), 0)
 
     def test_initial_view_is_the_default_aperture(self):
+        # The view's size, from a first run; the renders to compare with are
+        # made before the viewer that is judged starts, which keeps them from
+        # competing with it for the processor.
+        with Viewer(self.lightfield) as probe:
+            w, h = probe.view.width, probe.view.height
+        default = render(self.lightfield, w, h, "--passes", "64", "--seed", "1")
+        near_focus = render(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--focus", "0")
+        small_aperture = render(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--dof-size", "4")
+        pinhole = render(self.lightfield, w, h, "--passes", "1", "--depth-of-field", "off")
+
+        # The viewer seeds its aperture with the time in seconds when it
+        # starts, as mirelo-render does without --seed: its first passes are
+        # those of a render with the seed of one of the seconds around its
+        # start. The comparison needs a view past its first two passes (one
+        # pass is too noisy to tell the apertures apart reliably).
+        started = int(time.time())
         with Viewer(self.lightfield) as viewer:
-            w, h = viewer.view.width, viewer.view.height
-            time.sleep(2)
-            seen = viewer.view_image()
-            default = render(self.lightfield, w, h, "--passes", "64", "--seed", "1")
-            near_focus = render(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--focus", "0")
-            small_aperture = render(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--dof-size", "4")
-            pinhole = render(self.lightfield, w, h, "--passes", "1", "--depth-of-field", "off")
+            self.assertEqual((viewer.view.width, viewer.view.height), (w, h))
+            early = [render(self.lightfield, w, h, "--passes", str(passes), "--seed", str(seed))
+                     for seed in range(started, int(time.time()) + 1) for passes in (1, 2)]
+
+            def past_the_first_passes():
+                seen = viewer.view_image()
+                drawn = not seen.uniform()
+                return seen if drawn and all(seen.data != frame.data for frame in early) else None
+            seen = x.wait_for(past_the_first_passes, 60, "the view to show more than its first two passes")
             d_default = seen.mean_abs_difference(default)
             self.assertLess(d_default, seen.mean_abs_difference(small_aperture), "depth of field is not at position 1")
             self.assertLess(d_default, seen.mean_abs_difference(near_focus), "focus is not at position 5")
             self.assertLess(d_default, seen.mean_abs_difference(pinhole), "depth of field is not on")
 
+
+class NoLightFieldTest(ViewerCase):
     def test_no_light_field_shows_grey_and_the_dialog_works(self):
         for args in ([], [os.path.join(self.tmp.name, "missing.lf")]):
             with self.subTest(args=args), Viewer(*args) as viewer:
@@ -176,6 +216,8 @@ class ViewerTest(unittest.TestCase):
                 viewer.key("Return")
                 self.assertEqual(viewer.wait_exit(), 0)
 
+
+class ClosingTest(ViewerCase):
     def test_every_way_of_closing_ends_the_process(self):
         ways = {
             "OK by Enter": lambda v: v.key("Return"),
@@ -187,17 +229,26 @@ class ViewerTest(unittest.TestCase):
         for scale in ("1", "2"):  # 2: a view of about 650 x 650 device pixels
             for name, close in ways.items():
                 with self.subTest(way=name, scale=scale), Viewer(self.lightfield, env={"QT_SCALE_FACTOR": scale}) as v:
-                    time.sleep(0.5)
+                    v.wait_settled()
                     close(v)
                     self.assertEqual(v.wait_exit(timeout=10), 0)
                     self.assertEqual(v.output, b"", "the viewer writes nothing")
 
+
+class OtherWindowsTest(ViewerCase):
     def test_about_box_from_the_system_menu(self):
         with Viewer(self.lightfield) as viewer:
+            viewer.wait_settled()
             g = x.geometry(viewer.window)
-            # The system menu opens on a right click on the dialog's background.
+            # The system menu opens on a right click on the dialog's background:
+            # a new window of the viewer's, drawn with its items.
+            before = set(x.windows_named(None, viewer.process.pid))
             x.click(g.x + g.width - 10, g.y + g.height - 10, button=3)
-            time.sleep(0.5)
+
+            def menu_drawn():
+                new = [w for w in x.windows_named(None, viewer.process.pid) if w not in before]
+                return new and dark_pixels(x.screenshot(x.geometry(new[0]))) > 20
+            x.wait_for(menu_drawn, 10, "the system menu")
             x.key("Up", "Return")  # the last item is the About item
             about = x.wait_for(lambda: x.windows_named("About Mirelo", viewer.process.pid), 10,
                                'the window "About Mirelo"')[0]
@@ -208,13 +259,20 @@ class ViewerTest(unittest.TestCase):
                 self.assertGreater(ink, 10, f"the About box shows nothing where {name} belongs")
             # The viewer is disabled: a click on its OK button does nothing.
             x.click(*ok_button(viewer))
-            time.sleep(0.5)
             self.assertIsNone(viewer.process.poll(), "the viewer closed while the About box was open")
             self.assertTrue(x.windows_named("About Mirelo", viewer.process.pid))
             x.activate(about)
             x.key("Return")
             x.wait_for(lambda: not x.windows_named("About Mirelo", viewer.process.pid), 10, "the About box to close")
             self.assertIsNone(viewer.process.poll())
+            # The viewer handles its input in order: the click came before the
+            # key that closed the About box. Had the click ended the dialog, its
+            # view would stop following the controls now.
+            viewer.key("alt+n")
+            v = viewer.view
+            self.assertViewBecomes(viewer, render(self.lightfield, v.width, v.height, "--depth-of-field", "off",
+                                                  "--passes", "1"),
+                                   "the viewer after the About box, depth of field off")
             viewer.key("Escape")
             self.assertEqual(viewer.wait_exit(), 0)
 

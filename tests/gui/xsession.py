@@ -25,11 +25,12 @@ def wait_for(predicate, timeout, what):
 
 
 def windows_named(title, pid=None):
-    """Visible windows whose title is exactly title (of process pid, if given)."""
+    """Visible windows whose title is exactly title, or of any title if it is
+    None (of process pid, if given)."""
     cmd = ["xdotool", "search", "--all", "--onlyvisible"]
     if pid is not None:
         cmd += ["--pid", str(pid)]
-    cmd += ["--name", "^" + re.escape(title) + "$"]
+    cmd += ["--name", "" if title is None else "^" + re.escape(title) + "$"]
     return [int(w) for w in run(*cmd).split()]
 
 
@@ -111,6 +112,10 @@ class Image:
     def colours(self):
         return {self.data[i:i + 3] for i in range(0, len(self.data), 3)}
 
+    def uniform(self):
+        """True when every pixel has the same colour."""
+        return self.data == self.data[:3] * (self.width * self.height)
+
     def differences(self, other):
         """How many pixels differ, and the first one that does."""
         assert (self.width, self.height) == (other.width, other.height), "sizes differ"
@@ -128,9 +133,11 @@ class Image:
         return sum(abs(a - b) for a, b in zip(self.data, other.data)) / max(1, len(self.data))
 
 
-def screenshot():
-    """The whole screen as a person sees it."""
-    blob = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, timeout=20).stdout
+def screenshot(area=None):
+    """The whole screen as a person sees it, or the part of it in area."""
+    crop = ["-crop", f"{area.width}x{area.height}+{area.x}+{area.y}", "+repage"] if area is not None else []
+    blob = subprocess.run(["import", "-window", "root", *crop, "-depth", "8", "ppm:-"],
+                          capture_output=True, timeout=20).stdout
     return Image.from_ppm(blob)
 
 
@@ -141,13 +148,18 @@ def key(*keys, window=None):
     run(*cmd, *keys)
 
 
-def activate(window):
-    """Raises window and gives it the keyboard focus, as a click on it would."""
-    def focused():
+def activate(window, timeout=10):
+    """Raises window and gives it the keyboard focus, as a click on it would.
+    Asks the window manager again each second until the window has it."""
+    deadline = time.monotonic() + timeout
+    while True:
         run("xdotool", "windowactivate", str(window), timeout=10)
-        time.sleep(0.1)
-        return focused_window() == window
-    wait_for(focused, 10, f"window {window} to take the focus")
+        try:
+            return wait_for(lambda: focused_window() == window, min(1, max(0, deadline - time.monotonic())),
+                            f"window {window} to take the focus")
+        except AssertionError:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out after {timeout} s waiting for window {window} to take the focus")
 
 
 def click(x, y, button=1):

@@ -147,9 +147,12 @@ TEST_P(SampleFocusTest, EachPlaneIsSharpestAtItsFocusPosition)
     }
 }
 
+// Small light fields, quick to render; the larger ones, closer to what the
+// viewer is given, run under the ctest label "full" (see CMakeLists.txt).
 INSTANTIATE_TEST_SUITE_P(Sample, SampleFocusTest,
-                         ::testing::Values(FocusCase{"17x17", "128x128", 8.0}, FocusCase{"9x9", "96x80", 6.0},
-                                           FocusCase{"17x17", "256x256", 8.0}));
+                         ::testing::Values(FocusCase{"9x9", "64x64", 4.0}, FocusCase{"9x9", "96x80", 6.0}));
+INSTANTIATE_TEST_SUITE_P(Full, SampleFocusTest,
+                         ::testing::Values(FocusCase{"17x17", "128x128", 8.0}, FocusCase{"17x17", "256x256", 8.0}));
 
 // The box around the pixels of one colour on an image.
 struct Extent {

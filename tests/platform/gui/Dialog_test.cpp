@@ -250,7 +250,9 @@ TEST(Dialog, F1WithNoHelpFileSaysSo) {
         script.WaitActive(d)
             .Do([] { Xdo("key F1"); })
             .Wait("the message box", [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; })
-            .Pause(300)
+            .WaitOrGoOn("the message box's title on screen", [] {
+                return Xdo(std::string("search --onlyvisible --name '^") + AfxGetApp()->m_pszAppName + "$'");
+            })
             .Do([&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 boxText = box->text().toStdString();

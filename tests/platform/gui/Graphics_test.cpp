@@ -32,6 +32,26 @@ std::vector<std::uint8_t> KnownFrame(int width, int height) {
     return frame;
 }
 
+// How many pixels of the screenshot differ from the frame, where screen row
+// y shows frame row height - 1 - y; the first one is described in *first.
+int FrameMismatches(const Screenshot& shot, const std::vector<std::uint8_t>& frame, int width, int height,
+                    std::ostringstream* first = nullptr) {
+    if (shot.width != width || shot.height != height) return width * height;
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* s = shot.At(x, y);
+            const std::uint8_t* f = &frame[(static_cast<std::size_t>(height - 1 - y) * width + x) * 3];
+            if (s[0] != f[0] || s[1] != f[1] || s[2] != f[2]) {
+                if (mismatches++ == 0 && first)
+                    *first << "screen (" << x << ", " << y << ") = " << int(s[0]) << "," << int(s[1]) << "," << int(s[2])
+                           << " but frame (" << x << ", " << height - 1 - y << ") = " << int(f[0]) << "," << int(f[1])
+                           << "," << int(f[2]);
+            }
+        }
+    return mismatches;
+}
+
 // A view area of the test dialog whose width is not a multiple of 4.
 int OddWidthView(HWND dialog) {
     for (int id : {IDC_TEST_VIEW_A, IDC_TEST_VIEW_B, IDC_TEST_VIEW_C}) {
@@ -89,7 +109,12 @@ TEST(Graphics, AWorkerDrawsAFrameThatTheScreenShowsExactly) {
         ASSERT_TRUE(worker.CreateThread());
         script.WaitActive(d)
             .Wait("the worker's context", [&] { return contextMade.load(); })
-            .Pause(500)
+            .WaitOrGoOn("the worker's frame on screen", [&, hView] {
+                RECT r;
+                ::GetWindowRect(hView, &r);
+                Screenshot seen;
+                return GrabScreen(r, seen) && FrameMismatches(seen, frame, width, height) == 0;
+            }, 10000)
             .Do([&, hView] {
                 const int before = swaps;
                 ::GetWindowRect(hView, &area);
@@ -108,19 +133,8 @@ TEST(Graphics, AWorkerDrawsAFrameThatTheScreenShowsExactly) {
     ASSERT_EQ(shot.height, height);
     ASSERT_NE(width % 4, 0);
     // Screen row y shows frame row height - 1 - y, pixel for pixel.
-    int mismatches = 0;
     std::ostringstream first;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* s = shot.At(x, y);
-            const std::uint8_t* f = &frame[(static_cast<std::size_t>(height - 1 - y) * width + x) * 3];
-            if (s[0] != f[0] || s[1] != f[1] || s[2] != f[2]) {
-                if (mismatches++ == 0)
-                    first << "screen (" << x << ", " << y << ") = " << int(s[0]) << "," << int(s[1]) << "," << int(s[2])
-                          << " but frame (" << x << ", " << height - 1 - y << ") = " << int(f[0]) << "," << int(f[1]) << ","
-                          << int(f[2]);
-            }
-        }
+    const int mismatches = FrameMismatches(shot, frame, width, height, &first);
     EXPECT_EQ(mismatches, 0) << width << " x " << height << " at " << area.left << "," << area.top << "; first: " << first.str();
 }
 

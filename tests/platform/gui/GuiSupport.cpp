@@ -54,10 +54,18 @@ Script& Script::Wait(std::string what, std::function<bool()> condition, int time
     return *this;
 }
 
-Script& Script::Pause(int ms) {
-    auto until = std::make_shared<qint64>(0);
-    Do([until, ms] { *until = QDateTime::currentMSecsSinceEpoch() + ms; });
-    return Wait("pause", [until] { return QDateTime::currentMSecsSinceEpoch() >= *until; }, ms + 5000);
+Script& Script::WaitOrGoOn(std::string what, std::function<bool()> condition, int timeoutMs) {
+    auto started = std::make_shared<qint64>(-1);
+    auto step = [what, condition, timeoutMs, started] {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (*started < 0) *started = now;
+        if (condition()) return true;
+        if (now - *started <= timeoutMs) return false;
+        ADD_FAILURE() << "timed out after " << timeoutMs << " ms waiting for " << what;
+        return true;
+    };
+    // The step's own limit is only a backstop: the condition above gives up first.
+    return Wait(what, step, timeoutMs + 60000);
 }
 
 Script& Script::WaitActive(CDialog& dialog) {

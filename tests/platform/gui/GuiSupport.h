@@ -36,7 +36,10 @@ class Script : public QObject {
 public:
     Script& Do(std::function<void()> action);
     Script& Wait(std::string what, std::function<bool()> condition, int timeoutMs = 5000);
-    Script& Pause(int ms);
+    // Like Wait, but one that times out fails the test and goes on, so that
+    // the steps after it still run: they tidy up, and their checks show what
+    // was there instead.
+    Script& WaitOrGoOn(std::string what, std::function<bool()> condition, int timeoutMs = 5000);
     // Waits until the dialog is on screen and has the keyboard focus.
     Script& WaitActive(CDialog& dialog);
     void Start(CDialog& dialog);  // the dialog to end with -1 on failure

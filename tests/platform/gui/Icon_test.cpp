@@ -45,6 +45,27 @@ std::string Output(const std::string& command) {
     return out;
 }
 
+// How many pixels of a 34 x 32 screenshot, the icon 2 pixels in from its
+// left, differ from the image: opaque pixels of the file are on screen as
+// they are; transparent ones show the background, which the pixels left of
+// the icon carry.
+int IconMismatches(const Screenshot& shot, const QImage& expected) {
+    if (shot.width != 34 || shot.height != 32) return 32 * 32;
+    const std::uint8_t* background = shot.At(0, 0);
+    int mismatches = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QRgb want = expected.pixel(x, y);
+            const std::uint8_t* got = shot.At(2 + x, y);
+            const bool opaque = qAlpha(want) == 255;
+            const int r = opaque ? qRed(want) : background[0];
+            const int g = opaque ? qGreen(want) : background[1];
+            const int b = opaque ? qBlue(want) : background[2];
+            if (got[0] != r || got[1] != g || got[2] != b) ++mismatches;
+        }
+    return mismatches;
+}
+
 TEST(Icon, LoadsShowsInTheFrameAndPaintsAsTheFileHoldsIt) {
     Watchdog watchdog(60, "the icon dialog did not close");
     HICON icon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
@@ -79,7 +100,13 @@ TEST(Icon, LoadsShowsInTheFrameAndPaintsAsTheFileHoldsIt) {
         EXPECT_EQ(reinterpret_cast<HICON>(d.SendMessage(WM_GETICON, ICON_BIG)), icon);
         script.WaitActive(d)
             .Wait("the icon to be painted", [&] { return drawn != FALSE; })
-            .Pause(300)
+            .WaitOrGoOn("the painted icon on screen", [&] {
+                RECT r;
+                ::GetWindowRect(d.m_hWnd, &r);
+                Screenshot seen;
+                return GrabScreen(RECT{r.left + atX - 2, r.top + atY, r.left + atX + 32, r.top + atY + 32}, seen) &&
+                       IconMismatches(seen, expected) == 0;
+            })
             .Do([&] {
                 RECT r;
                 ::GetWindowRect(d.m_hWnd, &r);
@@ -105,22 +132,9 @@ TEST(Icon, LoadsShowsInTheFrameAndPaintsAsTheFileHoldsIt) {
     EXPECT_TRUE(wasIconic);
     EXPECT_FALSE(iconicAfterRestore);
 
-    // Opaque pixels of the file are on screen as they are; transparent ones
-    // show the background, which the pixels left of the icon carry.
+    // The icon on screen as the file holds it.
     ASSERT_EQ(shot.width, 34);
-    const std::uint8_t* background = shot.At(0, 0);
-    int mismatches = 0;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            const QRgb want = expected.pixel(x, y);
-            const std::uint8_t* got = shot.At(2 + x, y);
-            const bool opaque = qAlpha(want) == 255;
-            const int r = opaque ? qRed(want) : background[0];
-            const int g = opaque ? qGreen(want) : background[1];
-            const int b = opaque ? qBlue(want) : background[2];
-            if (got[0] != r || got[1] != g || got[2] != b) ++mismatches;
-        }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(IconMismatches(shot, expected), 0);
 }
 
 }  // namespace

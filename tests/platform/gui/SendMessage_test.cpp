@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/thread/ThreadQueue.h"
 #include "res/resource.h"
 #include "tests/platform/Watchdog.h"
 #include "tests/platform/gui/GuiSupport.h"
@@ -101,18 +103,21 @@ TEST(SendMessage, AWindowThatHasGoneAnswersZero) {
     dialog.onInit = [&](CTestDialog& d) {
         SetSlider(d, IDC_DOF_SLIDER, 9);
         pending = ::GetDlgItem(d.m_hWnd, IDC_DOF_SLIDER);
-        // A read is queued to this thread; the window goes before it is answered.
-        std::atomic<bool> sending{false};
+        // A read is queued to this thread; the window goes before it is
+        // answered. Nothing answers here until AnsweringWait, so once the read
+        // is in this thread's queue it stays there while the window goes.
+        const std::shared_ptr<mirelo::ThreadQueue> queue = mirelo::ThreadQueue::Current();
+        EXPECT_EQ(queue->Waiting(), 0u);
         CTestThread worker;
         worker.m_bAutoDelete = FALSE;
         worker.run = [&] {
-            sending = true;
             pendingAnswer = ::SendMessage(pending, TBM_GETPOS, 0, 0);
             return 0;
         };
         ASSERT_TRUE(worker.CreateThread());
-        while (!sending) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (queue->Waiting() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        EXPECT_EQ(queue->Waiting(), 1u) << "the worker's read never reached this thread's queue";
         EXPECT_TRUE(CWnd::FromHandle(pending)->DestroyWindow());
         EXPECT_EQ(AnsweringWait(worker.m_hThread), WAIT_OBJECT_0);
         d.EndDialog(IDOK);
