@@ -2,10 +2,14 @@
 
 #include <cstring>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QString>
+
+#include "lightfield/SafeFileWriter.h"
 
 bool WritePng(const std::string& path, const RgbImage& image, std::string& error)
 {
@@ -18,12 +22,17 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string& error
     for (int y = 0; y < image.height; ++y)
         std::memcpy(rgb.scanLine(y), &image.pixels[std::size_t(y) * std::size_t(image.width)],
                     std::size_t(3) * std::size_t(image.width));
-    QImageWriter writer(QString::fromStdString(path), "png");
+    // Encoded in memory, then written safely: a full disk gives the system's
+    // words and leaves no truncated PNG behind.
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(rgb)) {
         error = "cannot write " + path + ": " + writer.errorString().toStdString();
         return false;
     }
-    return true;
+    return WriteFileSafely(path, encoded.constData(), std::size_t(encoded.size()), error);
 }
 
 bool ReadPng(const std::string& path, RgbImage& image, std::string& error)

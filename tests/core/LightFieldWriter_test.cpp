@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileFaults.h"
 #include "TestLightFields.h"
 #include "lightfield/LightField.h"
 #include "lightfield/LightFieldWriter.h"
@@ -181,31 +182,6 @@ TEST(LightFieldWriter, ReplacesATargetOnlyOnceComplete)
     EXPECT_EQ(Listing(dir.File("")), (std::vector<std::string>{"link.lf", "new.lf", "target.lf"}));
 }
 
-// Lowers the process's file size limit for one scope, so that writes past
-// it fail with EFBIG rather than raise SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        struct rlimit lower = m_old;
-        lower.rlim_cur = bytes;
-        m_set = ::setrlimit(RLIMIT_FSIZE, &lower) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool Set() const { return m_set; }
-
-private:
-    struct rlimit m_old {};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_set = false;
-};
-
 // Every refused or failed write leaves an existing target exactly as it was
 // (content, inode, permissions) and leaves no temporary file behind.
 TEST(LightFieldWriter, AFailedWriteLeavesTheTargetUntouched)
@@ -326,27 +302,6 @@ TEST(LightFieldWriter, PathsThatCannotBeWrittenSaySo)
     EXPECT_EQ(Listing(dir.File("")), (std::vector<std::string>{"file", "folder"}));
     EXPECT_EQ(ReadBytes(dir.File("file")), "x");
     EXPECT_TRUE(Listing(dir.File("folder")).empty());
-}
-
-// A memory device (1, minor: 3 null, 7 full) that a faulty writer, one that
-// replaced devices, could not harm: a node of our own in dir where the
-// system lets us make one, else the system's own when /dev is closed to us
-// (as it is to all but root). Empty when neither is safe.
-std::string SafeDevice(const TempDir& dir, const char* name, unsigned minor)
-{
-    const std::string own = dir.File(name);
-    if (::mknod(own.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0) {
-        const int fd = ::open(own.c_str(), O_WRONLY);  // a nodev mount refuses
-        if (fd >= 0) {
-            ::close(fd);
-            return own;
-        }
-        ::unlink(own.c_str());
-    }
-    const std::string system = std::string("/dev/") + name;
-    if (::access("/dev", W_OK) != 0 && ::access(system.c_str(), W_OK) == 0)
-        return system;
-    return std::string();
 }
 
 // Devices and FIFOs are written in place, never replaced or removed.

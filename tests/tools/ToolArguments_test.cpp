@@ -123,7 +123,7 @@ TEST(ToolFileErrors, ReportUnreadableInputAndUnwritableOutput)
         {RenderTool(), {dir.File("absent.lf"), "-o", dir.File("a.ppm")}, "cannot read"},
         {RenderTool(), {shortFile, "-o", dir.File("a.ppm")}, "holds no light field samples"},
         {RenderTool(), {lf, "-o", noDir + ".ppm", "--size", "4x4", "--passes", "1"}, "cannot create"},
-        {RenderTool(), {lf, "-o", noDir + ".png", "--size", "4x4", "--passes", "1"}, "cannot write"},
+        {RenderTool(), {lf, "-o", noDir + ".png", "--size", "4x4", "--passes", "1"}, "cannot create"},
         {SampleTool(), {noDir + ".lf", "--cameras", "2x2", "--size", "4x4"}, "cannot create"},
     };
     for (const auto& c : cases) {

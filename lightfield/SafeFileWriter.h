@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Writes a file so that a failure never leaves a damaged one behind and never
+// harms a file the program did not create.
+//
+// A regular file (or a path that does not exist yet) is written into a
+// temporary file beside it, ".<name>.XXXXXX", which is flushed, closed and
+// renamed over the target only by Commit. Until then the target keeps its
+// old content; on any failure the temporary file goes and nothing else is
+// touched. A new file gets the usual permissions (0666 less the umask), a
+// replaced one keeps its permission bits. A symbolic link is followed, so the
+// file it names is replaced and the link stays.
+//
+// A target that exists and is not a regular file (a character device, a FIFO,
+// a terminal) is written directly, opened for appending so that nothing of it
+// is truncated, and is never removed. Opening a FIFO waits for its reader, as
+// any writer's does.
+//
+// Every failure returns false with a message that says what failed, names the
+// path and gives the system's words ("cannot write out.png: No space left on
+// device"), and discards what was written.
+class SafeFileWriter {
+public:
+    SafeFileWriter() = default;
+    ~SafeFileWriter();  // discards the temporary file unless committed
+
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    bool Open(const std::string& path, std::string& error);
+    bool Write(const void* data, std::size_t size, std::string& error);
+    // Completes the file: the target holds it only once this succeeds.
+    bool Commit(std::string& error);
+    // Abandons the file: the temporary file goes and the target stays as it
+    // was. A direct target keeps what was already written to it.
+    void Discard();
+
+    bool IsOpen() const { return m_file != nullptr; }
+
+private:
+    // Discards the file and reports "<what> <path>: <the system's words for cause>".
+    bool Fail(const std::string& what, int cause, std::string& error);
+
+    std::string m_path;           // the target as given, for messages
+    std::string m_target;         // what the temporary file is renamed to: the path, or the file its link names
+    std::string m_temporary;      // empty when writing the target directly
+    std::FILE* m_file = nullptr;  // open while a file is in progress
+};
+
+// Writes size bytes as the whole file at path, through SafeFileWriter.
+bool WriteFileSafely(const std::string& path, const void* data, std::size_t size, std::string& error);
