@@ -1,5 +1,11 @@
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -268,5 +274,30 @@ TEST(LightFieldLoad, TryLoadSaysWhyAFileGaveNoSamples)
         EXPECT_EQ(lf->tShiftDivisor, plain.tShiftDivisor) << c.path;
         ASSERT_EQ(lf->sampleCount, plain.sampleCount) << c.path;
         EXPECT_EQ(std::memcmp(lf->samples.get(), plain.samples.get(), 3 * std::size_t(plain.sampleCount)), 0) << c.path;
+    }
+}
+
+// A FIFO or a device is no light field file: it gives an empty light field
+// at once, where reading it would wait for a writer for ever or never end.
+TEST(LightFieldLoad, SpecialFilesGiveAnEmptyLightFieldWithoutWaiting)
+{
+    TempDir dir;
+    const std::string fifo = dir.File("fifo.lf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        LightFieldLoadReport report;
+        auto load = std::async(std::launch::async, [&] { return TryLoadLightField(path, report); });
+        if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Free the loader, which waits for a writer, before failing.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            load.wait();
+            FAIL() << path << ": the load waited";
+        }
+        EXPECT_EQ(load.get(), nullptr) << path;
+        EXPECT_EQ(report.problem, LightFieldProblem::CannotRead) << path;
+        EXPECT_EQ(report.message, "cannot read " + path + ": it is not a regular file");
+        ExpectEmpty(CLightField(path), path);
     }
 }
