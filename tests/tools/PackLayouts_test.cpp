@@ -176,3 +176,42 @@ TEST(PackUnpack, RepacksToTheSameBytes)
 }
 
 } // namespace
+
+namespace {
+
+// --crop cuts every view first and --size then averages the area each
+// written pixel covers.
+TEST(PackResampling, CropsThenAveragesTheArea)
+{
+    TempDir dir;
+    const SampleGrid grid{40, 32, 3, 3};
+    WriteSceneViews(grid, dir.File(""), Plain);
+    const std::string packed = dir.File("packed.lf");
+    const ToolResult r =
+        RunTool(PackTool(), {dir.File(""), "-o", packed, "--crop", "8,4,24,16", "--size", "12x8", "--no-shear"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("View size: 12 x 8"), std::string::npos) << r.out;
+    const std::string bytes = ReadWholeFile(packed);
+    for (const auto& [row, column] : {std::pair<int, int>{0, 0}, {2, 1}}) {
+        const RgbImage source = SceneView(grid, row, column);
+        const RgbImage view = ViewOf(bytes, grid.uCount - 1 - column, row);
+        ASSERT_EQ(view.width, 12);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                int sum[3] = {0, 0, 0};
+                for (int b = 0; b < 2; ++b)
+                    for (int a = 0; a < 2; ++a) {
+                        const Rgb8& p = source.pixels[std::size_t(4 + 2 * y + b) * 40 + 8 + 2 * x + a];
+                        sum[0] += p.r;
+                        sum[1] += p.g;
+                        sum[2] += p.b;
+                    }
+                const Rgb8& got = view.pixels[std::size_t(y) * 12 + x];
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR((&got.r)[c], sum[c] / 4.0, 0.51) << "view " << row << "," << column << " at " << x
+                                                                 << "," << y;
+            }
+    }
+}
+
+} // namespace
