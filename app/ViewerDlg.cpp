@@ -4,7 +4,9 @@
 
 #include "app/AboutDlg.h"
 #include "app/IconPlacement.h"
+#include "app/ImportedLightField.h"
 #include "app/SystemCommand.h"
+#include "import/ImportLightField.h"
 #include "lightfield/LightField.h"
 #include "render/view/RedrawThread.h"
 #include "render/view/ViewPixelFormat.h"
@@ -12,11 +14,15 @@
 namespace {
 
 // Loads the light field; a file too large for memory gives an empty light
-// field too, as any other file that cannot be read does.
+// field too, as any other file that cannot be read does. A folder of views
+// or an image is imported instead.
 CLightField* LoadLightField(const CString& path)
 {
     try {
-        return new CLightField(std::string(path.GetString()));
+        const std::string name(path.GetString());
+        if (!name.empty() && IsImportablePath(name))
+            return NewImportedLightField(name);
+        return new CLightField(name);
     } catch (const std::bad_alloc&) {
         return new CLightField(std::string());
     }

@@ -3,7 +3,7 @@
 DISPLAY, under a window manager, judged by what a person sees: window titles,
 screenshots and the effect of key presses.
 
-Usage: viewer_test.py --mirelo PATH --render PATH --sample PATH [unittest args]
+Usage: viewer_test.py --mirelo PATH --render PATH --sample PATH --pack PATH [unittest args]
 (for example a test class name, to run only its tests)
 """
 
@@ -235,6 +235,28 @@ class ClosingTest(ViewerCase):
                     self.assertEqual(v.output, b"", "the viewer writes nothing")
 
 
+class ImportedFolderTest(ViewerCase):
+    def test_folder_of_views_shows_as_its_packed_file(self):
+        # The sample's views as a camera-array folder, without the settings
+        # that --unpack leaves, so that the viewer imports it as any download.
+        folder = os.path.join(self.tmp.name, "views")
+        subprocess.run([TOOLS["pack"], "--unpack", self.lightfield, "-o", folder],
+                       check=True, capture_output=True, timeout=120)
+        os.remove(os.path.join(folder, "mirelo-pack.json"))
+        packed = os.path.join(self.tmp.name, "packed.lf")
+        subprocess.run([TOOLS["pack"], folder, "-o", packed], check=True, capture_output=True, timeout=120)
+        with Viewer(folder) as viewer:
+            w, h = viewer.view.width, viewer.view.height
+            viewer.key("alt+n")
+            self.assertViewBecomes(viewer, render(packed, w, h, "--depth-of-field", "off", "--passes", "1"),
+                                   "the imported folder without depth of field")
+            viewer.key("alt+t", "Right", "Right")
+            self.assertViewBecomes(viewer, render(packed, w, h, "--depth-of-field", "off", "--passes", "1",
+                                                  "--translate-x", "52"), "translate X 52")
+            viewer.key("Escape")
+            self.assertEqual(viewer.wait_exit(), 0)
+
+
 class OtherWindowsTest(ViewerCase):
     def test_about_box_from_the_system_menu(self):
         with Viewer(self.lightfield) as viewer:
@@ -335,8 +357,9 @@ def main():
     parser.add_argument("--mirelo", required=True)
     parser.add_argument("--render", required=True)
     parser.add_argument("--sample", required=True)
+    parser.add_argument("--pack", required=True)
     args, rest = parser.parse_known_args()
-    TOOLS.update(mirelo=args.mirelo, render=args.render, sample=args.sample)
+    TOOLS.update(mirelo=args.mirelo, render=args.render, sample=args.sample, pack=args.pack)
     if not os.environ.get("DISPLAY"):
         print("viewer_test.py needs an X server in DISPLAY (run it under scripts/with-display.sh)", file=sys.stderr)
         return 1

@@ -97,3 +97,9 @@ const std::string& RenderTool()
     static const std::string path = MIRELO_RENDER_TOOL;
     return path;
 }
+
+const std::string& PackTool()
+{
+    static const std::string path = MIRELO_PACK_TOOL;
+    return path;
+}

@@ -27,6 +27,7 @@ RgbImage ReadPpm(const std::string& path);
 // The tools under test, as the build placed them.
 const std::string& SampleTool();
 const std::string& RenderTool();
+const std::string& PackTool();
 
 // Prints a colour as (r, g, b) in failure messages.
 inline std::ostream& operator<<(std::ostream& os, const Rgb8& c)

@@ -1,0 +1,122 @@
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+
+#include "import/FolderLayouts.h"
+#include "import/IniFile.h"
+
+namespace {
+
+const std::regex& BenchmarkName()
+{
+    static const std::regex name(R"(input_Cam(\d+)\.png)", std::regex::icase);
+    return name;
+}
+
+constexpr char kParameters[] = "parameters.cfg";
+
+// A key of the parameters that must be there and be a number.
+bool Number(const IniValues& values, const std::string& path, const char* section, const char* key, double& out,
+            std::string& error)
+{
+    const auto s = values.find(section);
+    const auto k = s == values.end() ? std::map<std::string, std::string>::const_iterator() : s->second.find(key);
+    if (s == values.end() || k == s->second.end()) {
+        error = path + ": no " + key + " in [" + section + "]";
+        return false;
+    }
+    const char* text = k->second.c_str();
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(out)) {
+        error = path + ": " + key + " in [" + section + "] is not a number: '" + k->second + "'";
+        return false;
+    }
+    return true;
+}
+
+bool Count(const IniValues& values, const std::string& path, const char* key, std::int32_t& out, std::string& error)
+{
+    double value = 0.0;
+    if (!Number(values, path, "extrinsics", key, value, error))
+        return false;
+    if (value < 1.0 || value > 4096.0 || value != std::floor(value)) {
+        error = path + ": " + key + " in [extrinsics] must be a whole number from 1 to 4096, not " + std::to_string(value);
+        return false;
+    }
+    out = std::int32_t(value);
+    return true;
+}
+
+} // namespace
+
+bool LooksLikeBenchmarkFolder(const std::vector<std::string>& names)
+{
+    bool parameters = false, views = false;
+    for (const std::string& name : names) {
+        parameters = parameters || name == kParameters;
+        views = views || std::regex_match(name, BenchmarkName());
+    }
+    return parameters && views;
+}
+
+bool PlanBenchmarkFolder(const std::string& folder, const std::vector<std::string>& names, ViewPlan& plan,
+                         std::string& error)
+{
+    const std::string path = folder + "/" + kParameters;
+    IniValues values;
+    if (!ReadIniFile(path, values, error))
+        return false;
+    std::int32_t columns = 0, rows = 0;
+    double baseline = 0.0, focusDistance = 0.0, low = 0.0, high = 0.0;
+    if (!Count(values, path, "num_cams_x", columns, error) || !Count(values, path, "num_cams_y", rows, error) ||
+        !Number(values, path, "extrinsics", "baseline_mm", baseline, error) ||
+        !Number(values, path, "extrinsics", "focus_distance_m", focusDistance, error) ||
+        !Number(values, path, "meta", "disp_min", low, error) || !Number(values, path, "meta", "disp_max", high, error))
+        return false;
+    if (low > high) {
+        error = path + ": disp_min " + std::to_string(low) + " is above disp_max " + std::to_string(high);
+        return false;
+    }
+
+    // View index = row x num_cams_x + column, row 0 at the top.
+    const std::size_t count = std::size_t(columns) * std::size_t(rows);
+    std::vector<std::string> byIndex(count);
+    for (const std::string& name : names) {
+        std::smatch match;
+        if (!std::regex_match(name, match, BenchmarkName()))
+            continue;
+        const unsigned long index = std::strtoul(match[1].str().c_str(), nullptr, 10);
+        if (index >= count) {
+            error = folder + "/" + name + ": view " + std::to_string(index) + " is beyond the " +
+                    std::to_string(columns) + " x " + std::to_string(rows) + " cameras of " + path;
+            return false;
+        }
+        if (!byIndex[index].empty()) {
+            error = folder + ": " + byIndex[index] + " and " + name + " are both view " + std::to_string(index);
+            return false;
+        }
+        byIndex[index] = name;
+    }
+    plan.columns = columns;
+    plan.rows = rows;
+    plan.files.clear();
+    plan.views.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (byIndex[i].empty()) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "input_Cam%03zu.png", i);
+            error = folder + "/" + expected + " is missing: view " + std::to_string(i) + " of " + path;
+            return false;
+        }
+        ViewSource source;
+        source.file = int(plan.files.size());
+        plan.files.push_back(folder + "/" + byIndex[i]);
+        plan.views.push_back(source);
+    }
+    plan.disparity = DisparityRange{low, high};
+    plan.disparitySource = kParameters;
+    return true;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "import/ViewPlan.h"
+
+// The layouts of a folder with one image per view. Each reads the names
+// in names (the folder's files, without the folder) and fills plan's files,
+// grid and views; false with a message naming the folder or file at fault.
+
+// out_RR_CC[_Y_X][_].png|jpg: the grid from RR and CC, the orientation
+// fitted from the camera positions Y and X where the names give them.
+bool PlanCameraArrayFolder(const std::string& folder, const std::vector<std::string>& names, ViewPlan& plan,
+                           std::string& error);
+
+// input_CamNNN.png with parameters.cfg, which gives the grid and the disparity range.
+bool PlanBenchmarkFolder(const std::string& folder, const std::vector<std::string>& names, ViewPlan& plan,
+                         std::string& error);
+
+// Every image of the folder in natural name order, row by row, on a grid of
+// columns x rows cameras (the files column by column with transposed).
+bool PlanGridFolder(const std::string& folder, const std::vector<std::string>& names, std::int32_t columns,
+                    std::int32_t rows, bool transposed, ViewPlan& plan, std::string& error);
+
+// Whether names look like a camera-array folder, or a benchmark folder.
+bool LooksLikeCameraArrayFolder(const std::vector<std::string>& names);
+bool LooksLikeBenchmarkFolder(const std::vector<std::string>& names);

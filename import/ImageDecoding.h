@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lightfield/Rgb8.h"
+
+// A decoded image, top row first: 8-bit RGB, and the alpha channel when the
+// file has one.
+struct DecodedImage {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<Rgb8> pixels;
+    std::vector<std::uint8_t> alpha;  // empty when the image is opaque
+};
+
+// The size of the image at path, from its header alone. False with a
+// message naming the file when it is no image that can be read.
+bool ReadImageSize(const std::string& path, std::int32_t& width, std::int32_t& height, std::string& error);
+
+// Decodes the image at path: grey becomes RGB, 16-bit channels are rounded
+// to 8 bits. False with a message naming the file on failure.
+bool DecodeImage(const std::string& path, DecodedImage& image, std::string& error);
+
+// Whether a file name ends in the extension of an image format the importer reads.
+bool HasImageExtension(const std::string& name);
+
+// Writes an RGB image as PNG. False with a message naming the file on failure.
+bool WritePngImage(const std::string& path, std::int32_t width, std::int32_t height, const Rgb8* pixels,
+                   std::string& error);

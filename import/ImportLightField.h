@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lightfield/LightFieldHeader.h"
+#include "lightfield/Rgb8.h"
+
+// Turns a folder of views, or one image holding them all, into a light
+// field in memory: its header and its samples in file order.
+
+// How the views are laid out on disk.
+enum class ImportLayout {
+    Detect,       // from the folder's file names, or the options given
+    CameraArray,  // out_RR_CC[_Y_X][_].png|jpg, one view per file
+    Benchmark,    // input_CamNNN.png with parameters.cfg
+    Grid,         // any images, in natural name order, row by row (needs a grid)
+    Mosaic,       // one image, the views tiled row by row (needs a grid)
+    Lenslet,      // one image, one N x N block of pixels per microlens
+};
+
+// The layout's name as the options and messages spell it ("camera-array").
+const char* LayoutName(ImportLayout layout);
+// The layout of a name, or nothing for an unknown name.
+std::optional<ImportLayout> LayoutOfName(const std::string& name);
+
+// The disparity of the scene, in pixels of the views as decoded per camera
+// step: positive for near points, whose images move against the camera.
+struct DisparityRange {
+    double farthest = 0.0;  // smallest disparity
+    double nearest = 0.0;   // largest disparity
+};
+
+struct ImportOptions {
+    ImportLayout layout = ImportLayout::Detect;
+    std::int32_t columns = 0;  // cameras across, from --grid or --mosaic; 0 when not given
+    std::int32_t rows = 0;     // cameras down
+    std::int32_t lensletPitch = 0;  // pixels per microlens, 0 when not given
+    std::int32_t lensletViews = 0;  // K x K central views to keep, 0 for the default
+    bool flipX = false;      // mirror the camera columns
+    bool flipY = false;      // mirror the camera rows
+    bool transpose = false;  // the files go column by column
+    std::optional<DisparityRange> disparity;  // overrides what the input says
+    bool shear = true;       // shift the views so that every focus position has a plane
+    std::int32_t cropX = 0, cropY = 0, cropWidth = 0, cropHeight = 0;  // width 0: no crop
+    std::int32_t width = 0, height = 0;  // resample the views to this size; 0: keep
+    unsigned threads = 2;    // decoding threads
+    std::function<void(int done, int total)> progress;  // hears each finished view
+};
+
+// What the import found and chose, for the user to read.
+struct ImportSummary {
+    std::string layout;                 // the layout's name
+    std::int32_t columns = 0, rows = 0; // cameras
+    std::int32_t width = 0, height = 0; // pixels of one view, as written
+    std::string focusSource;            // where the focus range came from
+    std::optional<DisparityRange> disparity;  // the range, when one was used
+    double shear = 0.0;   // pixels per camera step added to every disparity
+    double focusNear = 0.0;  // disparity Focal Distance 0 focuses, in written pixels
+    double focusFar = 0.0;   // disparity Focal Distance 10 focuses
+    std::string note;        // a warning, or empty
+};
+
+struct ImportedLightField {
+    LightFieldHeader header;
+    std::vector<Rgb8> samples;  // s fastest, v slowest
+    ImportSummary summary;
+};
+
+// Imports path, a folder or an image. On failure returns false with a
+// message in error that names the file at fault. A light field larger than
+// kMaxLightFieldSampleBytes is refused before anything is decoded.
+bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
+                      std::string& error);
+
+// Whether the viewer should import path rather than load it as a light
+// field file: a folder, or a file with an image's extension.
+bool IsImportablePath(const std::string& path);

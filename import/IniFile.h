@@ -1,0 +1,13 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+// The keys of an INI file by section: values["extrinsics"]["num_cams_x"].
+// Keys outside any section go under "". Lines starting with '#' or ';' are
+// comments.
+using IniValues = std::map<std::string, std::map<std::string, std::string>>;
+
+// Reads path. False with a message naming the file and the line when a
+// line is neither a section, a key = value pair, a comment nor blank.
+bool ReadIniFile(const std::string& path, IniValues& values, std::string& error);

@@ -1,0 +1,67 @@
+#include "import/PackSettingsFile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char* const kNames[6] = {"refocusDivisor", "refocusNumerator", "focusScale",
+                               "apertureScale",  "sShiftDivisor",    "tShiftDivisor"};
+
+} // namespace
+
+bool WritePackSettings(const std::string& path, const std::array<float, 6>& floats, std::string& error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // Nine significant digits read back as the same float.
+    std::fputs("{\n", file);
+    for (int i = 0; i < 6; ++i)
+        std::fprintf(file, "  \"%s\": %.9g%s\n", kNames[i], double(floats[std::size_t(i)]), i < 5 ? "," : "");
+    std::fputs("}\n", file);
+    const bool failed = std::ferror(file) != 0;
+    if (std::fclose(file) != 0 || failed) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool ReadPackSettings(const std::string& path, std::array<float, 6>& floats, std::string& error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string json = text.str();
+    for (int i = 0; i < 6; ++i) {
+        const std::string key = std::string("\"") + kNames[i] + "\"";
+        const std::size_t at = json.find(key);
+        const std::size_t colon = at == std::string::npos ? at : json.find_first_not_of(" \t\r\n", at + key.size());
+        if (colon == std::string::npos || json[colon] != ':') {
+            error = path + ": no number for \"" + kNames[i] + "\"";
+            return false;
+        }
+        const char* start = json.c_str() + colon + 1;
+        char* end = nullptr;
+        errno = 0;
+        const float value = std::strtof(start, &end);
+        if (end == start || errno == ERANGE || !std::isfinite(value)) {
+            error = path + ": \"" + kNames[i] + "\" is not a finite number";
+            return false;
+        }
+        floats[std::size_t(i)] = value;
+    }
+    return true;
+}

@@ -1,0 +1,140 @@
+#include "import/ViewResampling.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// One output sample as a weighted sum of input samples along an axis.
+struct Tap {
+    std::int32_t index;
+    float weight;
+};
+
+// The taps of every output sample of an axis of n inputs resampled to m.
+std::vector<std::vector<Tap>> AxisTaps(std::int32_t n, std::int32_t m)
+{
+    std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(m));
+    const double scale = double(n) / double(m);
+    for (std::int32_t i = 0; i < m; ++i) {
+        if (m < n) {
+            // Shrinking: the inputs that the output's interval covers, by how much.
+            const double a = i * scale;
+            const double b = (i + 1) * scale;
+            for (auto j = std::int32_t(std::floor(a)); j < std::min<double>(n, std::ceil(b)); ++j) {
+                const double overlap = std::min<double>(j + 1, b) - std::max<double>(j, a);
+                if (overlap > 0.0)
+                    taps[std::size_t(i)].push_back(Tap{j, float(overlap / scale)});
+            }
+        } else {
+            // Growing: between the two nearest inputs, centres aligned.
+            const double at = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(n - 1));
+            const auto j = std::int32_t(std::floor(at));
+            const double f = at - j;
+            taps[std::size_t(i)].push_back(Tap{j, float(1.0 - f)});
+            if (f > 0.0)
+                taps[std::size_t(i)].push_back(Tap{j + 1, float(f)});
+        }
+    }
+    return taps;
+}
+
+std::uint8_t ToByte(float value)
+{
+    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+}
+
+} // namespace
+
+ViewImage CropView(const ViewImage& image, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
+{
+    ViewImage out;
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(std::size_t(width) * std::size_t(height));
+    for (std::int32_t row = 0; row < height; ++row) {
+        const Rgb8* from = &image.pixels[std::size_t(y + row) * std::size_t(image.width) + std::size_t(x)];
+        std::copy(from, from + width, &out.pixels[std::size_t(row) * std::size_t(width)]);
+    }
+    return out;
+}
+
+ViewImage ResizeView(const ViewImage& image, std::int32_t width, std::int32_t height)
+{
+    if (width == image.width && height == image.height)
+        return image;
+    const auto across = AxisTaps(image.width, width);
+    const auto down = AxisTaps(image.height, height);
+
+    // Along rows first, into floats, then down the columns.
+    std::vector<float> wide(std::size_t(width) * std::size_t(image.height) * 3);
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        const Rgb8* row = &image.pixels[std::size_t(y) * std::size_t(image.width)];
+        float* out = &wide[std::size_t(y) * std::size_t(width) * 3];
+        for (std::int32_t x = 0; x < width; ++x) {
+            float sum[3] = {0.0f, 0.0f, 0.0f};
+            for (const Tap& tap : across[std::size_t(x)]) {
+                sum[0] += tap.weight * row[tap.index].r;
+                sum[1] += tap.weight * row[tap.index].g;
+                sum[2] += tap.weight * row[tap.index].b;
+            }
+            std::copy(sum, sum + 3, out + 3 * x);
+        }
+    }
+    ViewImage out;
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(std::size_t(width) * std::size_t(height));
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            float sum[3] = {0.0f, 0.0f, 0.0f};
+            for (const Tap& tap : down[std::size_t(y)]) {
+                const float* p = &wide[(std::size_t(tap.index) * std::size_t(width) + std::size_t(x)) * 3];
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += tap.weight * p[c];
+            }
+            out.pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                Rgb8{ToByte(sum[0]), ToByte(sum[1]), ToByte(sum[2])};
+        }
+    }
+    return out;
+}
+
+ViewImage ShiftView(const ViewImage& image, double dx, double dy)
+{
+    ViewImage out;
+    out.width = image.width;
+    out.height = image.height;
+    out.pixels.assign(image.pixels.size(), Rgb8{0, 0, 0});
+    const double fx = dx - std::floor(dx);
+    const double fy = dy - std::floor(dy);
+    // Output (x, y) reads input (x - dx, y - dy): between columns x - ix - 1
+    // and x - ix, rows y - iy - 1 and y - iy.
+    const auto ix = std::int64_t(std::floor(dx));
+    const auto iy = std::int64_t(std::floor(dy));
+    const float weights[2][2] = {{float((1 - fy) * (1 - fx)), float((1 - fy) * fx)},
+                                 {float(fy * (1 - fx)), float(fy * fx)}};
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        for (std::int32_t x = 0; x < image.width; ++x) {
+            float sum[3] = {0.0f, 0.0f, 0.0f};
+            for (int b = 0; b < 2; ++b) {
+                const std::int64_t row = y - iy - b;
+                if (row < 0 || row >= image.height)
+                    continue;
+                for (int a = 0; a < 2; ++a) {
+                    const std::int64_t column = x - ix - a;
+                    if (column < 0 || column >= image.width)
+                        continue;
+                    const Rgb8& p = image.pixels[std::size_t(row) * std::size_t(image.width) + std::size_t(column)];
+                    const float w = weights[b][a];
+                    sum[0] += w * p.r;
+                    sum[1] += w * p.g;
+                    sum[2] += w * p.b;
+                }
+            }
+            out.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] =
+                Rgb8{ToByte(sum[0]), ToByte(sum[1]), ToByte(sum[2])};
+        }
+    }
+    return out;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lightfield/Rgb8.h"
+
+// One camera's view, top row first.
+struct ViewImage {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<Rgb8> pixels;
+};
+
+// The width x height rectangle of image at (x, y), which must lie inside it.
+ViewImage CropView(const ViewImage& image, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+
+// image resampled to width x height: each output pixel averages the area of
+// the input it covers when shrinking, and interpolates bilinearly when growing.
+ViewImage ResizeView(const ViewImage& image, std::int32_t width, std::int32_t height);
+
+// image with its content moved by (dx, dy) pixels (right and down),
+// interpolated bilinearly; what comes in from outside the image is black.
+ViewImage ShiftView(const ViewImage& image, double dx, double dy);

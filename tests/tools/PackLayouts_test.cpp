@@ -1,0 +1,217 @@
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PackScene.h"
+#include "PngFile.h"
+#include "ToolRun.h"
+
+namespace {
+
+// A small grid of the sample's scene: packed without a shear and with the
+// sample's own range, every layout must give mirelo-sample's file byte for
+// byte, which shows the views in their places, upright and the right way round.
+const SampleGrid kGrid{40, 32, 5, 5};
+
+std::string Plain(const SampleGrid&, int row, int column)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "out_%02d_%02d", row, column);
+    return name;
+}
+
+// Camera positions in (Y, X) order with a trailing "_", X rising along a row.
+std::string Positioned(const SampleGrid&, int row, int column)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "out_%02d_%02d_%.3f_%.3f_", row, column, 100.0 + 2.5 * row, -40.0 + 2.5 * column);
+    return name;
+}
+
+// X falls as the column grows, so column 00 holds the rightmost camera.
+std::string XFalling(const SampleGrid& grid, int row, int column)
+{
+    char name[64];
+    const int named = grid.uCount - 1 - column;
+    std::snprintf(name, sizeof name, "out_%02d_%02d_%.3f_%.3f", row, named, 3.0 * row, -3.0 * named);
+    return name;
+}
+
+// Y falls as the row grows, so row 00 holds the bottom camera.
+std::string YFalling(const SampleGrid& grid, int row, int column)
+{
+    char name[64];
+    const int named = grid.vCount - 1 - row;
+    std::snprintf(name, sizeof name, "out_%02d_%02d_%.3f_%.3f", named, column, -1.0 * named, 1.0 * column);
+    return name;
+}
+
+// Natural order: v2 comes before v10, so a name sort would scramble them.
+std::string Numbered(const SampleGrid& grid, int row, int column)
+{
+    return "view" + std::to_string(row * grid.uCount + column + 1);
+}
+
+// Numbered down the columns, for --transpose.
+std::string NumberedByColumn(const SampleGrid& grid, int row, int column)
+{
+    return "v" + std::to_string(column * grid.vCount + row);
+}
+
+std::string Benchmark(const SampleGrid& grid, int row, int column)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "input_Cam%03d", row * grid.uCount + column);
+    return name;
+}
+
+struct LayoutCase {
+    const char* name;
+    std::string (*fileName)(const SampleGrid&, int, int);  // null: one image
+    std::vector<std::string> options;
+    const char* layoutFound;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PackLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(PackLayoutTest, GivesTheSampleFile)
+{
+    const LayoutCase& c = GetParam();
+    TempDir dir;
+    const std::string sample = dir.File("sample.lf");
+    ASSERT_EQ(RunTool(SampleTool(), {sample, "--cameras", "5x5", "--size", "40x32"}).exitStatus, 0);
+
+    std::string input = dir.File("views");
+    ASSERT_EQ(RunTool("/bin/mkdir", {input}).exitStatus, 0);
+    if (c.fileName != nullptr) {
+        WriteSceneViews(kGrid, input, c.fileName);
+    } else if (std::string(c.name) == "mosaic") {
+        input = dir.File("mosaic.png");
+        WriteTestPng(input, SceneMosaic(kGrid));
+    } else {
+        input = dir.File("lenslet.png");
+        WriteTestPng(input, SceneLenslet(kGrid));
+    }
+    if (std::string(c.name) == "benchmark") {
+        std::ofstream cfg(input + "/parameters.cfg");
+        cfg << "[intrinsics]\nfocal_length_mm = 100\n\n[extrinsics]\nnum_cams_x = 5\nnum_cams_y = 5\n"
+               "baseline_mm = 10\nfocus_distance_m = 3.5\n\n[meta]\ndisp_min = 0.125\ndisp_max = 1\n";
+    }
+
+    std::vector<std::string> args = {input, "-o", dir.File("packed.lf")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolResult r = RunTool(PackTool(), args);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("Layout: ") + c.layoutFound), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Grid: 5 x 5"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("View size: 40 x 32"), std::string::npos) << r.out;
+    EXPECT_TRUE(ReadWholeFile(dir.File("packed.lf")) == ReadWholeFile(sample))
+        << c.name << ": the packed file differs from the sample's";
+}
+
+const std::vector<std::string> kSampleRange = {"--disparity", "0.125:1", "--no-shear"};
+
+std::vector<std::string> With(std::vector<std::string> options, const std::vector<std::string>& more)
+{
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PackLayoutTest,
+    ::testing::Values(LayoutCase{"camera_array_plain", Plain, kSampleRange, "camera-array"},
+                      LayoutCase{"camera_array_positioned", Positioned, kSampleRange, "camera-array"},
+                      LayoutCase{"camera_array_x_falling", XFalling, kSampleRange, "camera-array"},
+                      LayoutCase{"camera_array_y_falling", YFalling, kSampleRange, "camera-array"},
+                      LayoutCase{"grid_natural_order", Numbered, With(kSampleRange, {"--grid", "5x5"}), "grid"},
+                      LayoutCase{"grid_transposed", NumberedByColumn,
+                                 With(kSampleRange, {"--grid", "5x5", "--transpose"}), "grid"},
+                      LayoutCase{"benchmark", Benchmark, {"--no-shear"}, "benchmark"},
+                      LayoutCase{"mosaic", nullptr, With(kSampleRange, {"--mosaic", "5x5"}), "mosaic"},
+                      LayoutCase{"lenslet", nullptr, With(kSampleRange, {"--lenslet", "5"}), "lenslet"}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// --unpack writes the views with row 00 at the top and column 00 at the
+// left, and packing that folder again gives the same file.
+TEST(PackUnpack, RepacksToTheSameBytes)
+{
+    TempDir dir;
+    const std::string sample = dir.File("sample.lf");
+    ASSERT_EQ(RunTool(SampleTool(), {sample, "--cameras", "5x3", "--size", "24x20"}).exitStatus, 0);
+    // A sheared pack has header floats unlike the sample's.
+    const std::string sheared = dir.File("sheared.lf");
+    ToolResult r = RunTool(PackTool(), {"--unpack", sample, "-o", dir.File("first")});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    r = RunTool(PackTool(), {dir.File("first"), "-o", sheared, "--disparity", "-0.5:0.75"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+
+    for (const std::string& file : {sample, sheared}) {
+        const std::string folder = file + ".views";
+        r = RunTool(PackTool(), {"--unpack", file, "-o", folder});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        r = RunTool(PackTool(), {folder, "-o", file + ".again"});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_TRUE(ReadWholeFile(file + ".again") == ReadWholeFile(file)) << file;
+    }
+
+    // The top-left view is the top row's leftmost camera: the largest u.
+    const SampleGrid grid{24, 20, 5, 3};
+    const std::string folder = sample + ".views";
+    for (const auto& [row, column] : {std::pair<int, int>{0, 0}, {2, 4}, {1, 3}}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/out_%02d_%02d.png", row, column);
+        RgbImage unpacked;
+        std::string error;
+        ASSERT_TRUE(ReadPng(folder + name, unpacked, error)) << error;
+        EXPECT_TRUE(unpacked.pixels == SceneView(grid, row, column).pixels) << name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// --crop cuts every view first and --size then averages the area each
+// written pixel covers.
+TEST(PackResampling, CropsThenAveragesTheArea)
+{
+    TempDir dir;
+    const SampleGrid grid{40, 32, 3, 3};
+    WriteSceneViews(grid, dir.File(""), Plain);
+    const std::string packed = dir.File("packed.lf");
+    const ToolResult r =
+        RunTool(PackTool(), {dir.File(""), "-o", packed, "--crop", "8,4,24,16", "--size", "12x8", "--no-shear"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("View size: 12 x 8"), std::string::npos) << r.out;
+    const std::string bytes = ReadWholeFile(packed);
+    for (const auto& [row, column] : {std::pair<int, int>{0, 0}, {2, 1}}) {
+        const RgbImage source = SceneView(grid, row, column);
+        const RgbImage view = ViewOf(bytes, grid.uCount - 1 - column, row);
+        ASSERT_EQ(view.width, 12);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                int sum[3] = {0, 0, 0};
+                for (int b = 0; b < 2; ++b)
+                    for (int a = 0; a < 2; ++a) {
+                        const Rgb8& p = source.pixels[std::size_t(4 + 2 * y + b) * 40 + 8 + 2 * x + a];
+                        sum[0] += p.r;
+                        sum[1] += p.g;
+                        sum[2] += p.b;
+                    }
+                const Rgb8& got = view.pixels[std::size_t(y) * 12 + x];
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR((&got.r)[c], sum[c] / 4.0, 0.51) << "view " << row << "," << column << " at " << x
+                                                                 << "," << y;
+            }
+    }
+}
+
+} // namespace

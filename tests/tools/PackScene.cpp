@@ -1,0 +1,95 @@
+#include "PackScene.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "PngFile.h"
+#include "lightfield/LightFieldHeader.h"
+
+RgbImage SceneView(const SampleGrid& grid, int row, int column)
+{
+    RgbImage image;
+    image.width = grid.sCount;
+    image.height = grid.tCount;
+    image.pixels.resize(std::size_t(grid.sCount) * std::size_t(grid.tCount));
+    RenderSampleImage(grid, grid.uCount - 1 - column, row, image.pixels.data());
+    return image;
+}
+
+void WriteSceneViews(const SampleGrid& grid, const std::string& folder,
+                     std::string (*name)(const SampleGrid& grid, int row, int column))
+{
+    for (int row = 0; row < grid.vCount; ++row)
+        for (int column = 0; column < grid.uCount; ++column)
+            WriteTestPng(folder + "/" + name(grid, row, column) + ".png", SceneView(grid, row, column));
+}
+
+RgbImage SceneMosaic(const SampleGrid& grid)
+{
+    RgbImage mosaic;
+    mosaic.width = grid.sCount * grid.uCount;
+    mosaic.height = grid.tCount * grid.vCount;
+    mosaic.pixels.resize(std::size_t(mosaic.width) * std::size_t(mosaic.height));
+    for (int row = 0; row < grid.vCount; ++row)
+        for (int column = 0; column < grid.uCount; ++column) {
+            const RgbImage view = SceneView(grid, row, column);
+            for (int y = 0; y < view.height; ++y)
+                for (int x = 0; x < view.width; ++x)
+                    mosaic.pixels[std::size_t(row * grid.tCount + y) * mosaic.width + column * grid.sCount + x] =
+                        view.pixels[std::size_t(y) * view.width + x];
+        }
+    return mosaic;
+}
+
+RgbImage SceneLenslet(const SampleGrid& grid)
+{
+    RgbImage lenslet;
+    lenslet.width = grid.sCount * grid.uCount;
+    lenslet.height = grid.tCount * grid.vCount;
+    lenslet.pixels.resize(std::size_t(lenslet.width) * std::size_t(lenslet.height));
+    for (int row = 0; row < grid.vCount; ++row)
+        for (int column = 0; column < grid.uCount; ++column) {
+            const RgbImage view = SceneView(grid, row, column);
+            for (int y = 0; y < view.height; ++y)
+                for (int x = 0; x < view.width; ++x)
+                    lenslet.pixels[std::size_t(y * grid.vCount + row) * lenslet.width + x * grid.uCount + column] =
+                        view.pixels[std::size_t(y) * view.width + x];
+        }
+    return lenslet;
+}
+
+void WriteTestPng(const std::string& path, const RgbImage& image)
+{
+    std::string error;
+    if (!WritePng(path, image, error))
+        ADD_FAILURE() << error;
+}
+
+std::string SamplesOf(const std::string& fileBytes)
+{
+    return fileBytes.size() < kLightFieldHeaderSize ? std::string() : fileBytes.substr(kLightFieldHeaderSize);
+}
+
+RgbImage ViewOf(const std::string& fileBytes, int u, int v)
+{
+    RgbImage view;
+    if (fileBytes.size() < kLightFieldHeaderSize) {
+        ADD_FAILURE() << "no light field header";
+        return view;
+    }
+    unsigned char raw[kLightFieldHeaderSize];
+    std::memcpy(raw, fileBytes.data(), sizeof raw);
+    const LightFieldHeader h = DecodeLightFieldHeader(raw);
+    view.width = h.sCount;
+    view.height = h.tCount;
+    const std::size_t pixels = std::size_t(h.sCount) * std::size_t(h.tCount);
+    view.pixels.resize(pixels);
+    const std::size_t at = kLightFieldHeaderSize + 3 * pixels * (std::size_t(v) * h.uCount + u);
+    if (fileBytes.size() < at + 3 * pixels) {
+        ADD_FAILURE() << "the file ends before view (" << u << ", " << v << ")";
+        return view;
+    }
+    std::memcpy(view.pixels.data(), fileBytes.data() + at, 3 * pixels);
+    return view;
+}
