@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "PackArguments.h"
+#include "SameFile.h"
 #include "ToolArguments.h"
 #include "import/ImportLightField.h"
 #include "import/UnpackLightField.h"
@@ -171,6 +172,12 @@ int main(int argc, char** argv)
         }
         std::printf("Unpacked %s into %s\n", options.unpack.c_str(), options.output.c_str());
         return 0;
+    }
+
+    // Writing the light field over the image it comes from would lose it.
+    if (IsSameFile(options.input, options.output)) {
+        std::fprintf(stderr, "mirelo-pack: %s is the input; choose another output\n", options.output.c_str());
+        return 1;
     }
 
     options.import.progress = progress;

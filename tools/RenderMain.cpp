@@ -12,6 +12,7 @@
 
 #include "PngFile.h"
 #include "PpmFile.h"
+#include "SameFile.h"
 #include "StillRender.h"
 #include "ToolArguments.h"
 #include "lightfield/LightField.h"
@@ -142,6 +143,13 @@ int main(int argc, char** argv)
     }
     if (!options.seedGiven)
         options.seed = static_cast<std::uint32_t>(std::time(nullptr));
+
+    // Writing the image over the light field would lose it.
+    if (IsSameFile(options.input, options.output)) {
+        std::fprintf(stderr, "mirelo-render: %s is the light field being rendered; choose another output\n",
+                     options.output.c_str());
+        return 1;
+    }
 
     // The viewer shows an unreadable file as an empty grey view; a still of
     // that would only hide the mistake, so say why there are no samples.

@@ -79,4 +79,38 @@ TEST(ToolOutputFile, DevicesAreWrittenInPlaceAndNeverRemoved)
     }
 }
 
+// An output that is the input under another name (a hard or a symbolic
+// link) is refused, and the input stays as it was.
+TEST(ToolOutputFile, AnOutputThatIsTheInputIsRefused)
+{
+    TempDir dir;
+    const std::string lf = dir.File("in.lf");
+    ASSERT_EQ(RunTool(SampleTool(), {lf, "--cameras", "2x2", "--size", "8x8"}).exitStatus, 0);
+    const std::string original = ReadWholeFile(lf);
+    fs::create_hard_link(lf, dir.File("hard.ppm"));
+    fs::create_symlink(lf, dir.File("soft.png"));
+    // A mosaic image of 2 x 2 views, to pack onto itself.
+    ASSERT_EQ(RunTool(RenderTool(), {lf, "-o", dir.File("mosaic.png"), "--size", "8x8", "--passes", "1"}).exitStatus,
+              0);
+    const std::string mosaic = ReadWholeFile(dir.File("mosaic.png"));
+
+    const struct {
+        const std::string& tool;
+        std::vector<std::string> args;
+        std::string input;     // what must stay as it was
+        std::string contents;  // its contents
+    } cases[] = {
+        {RenderTool(), {lf, "-o", dir.File("hard.ppm"), "--size", "4x4"}, lf, original},
+        {RenderTool(), {lf, "-o", dir.File("soft.png"), "--size", "4x4"}, lf, original},
+        {PackTool(), {dir.File("mosaic.png"), "--mosaic", "2x2", "-o", dir.File("mosaic.png")}, dir.File("mosaic.png"),
+         mosaic},
+    };
+    for (const auto& c : cases) {
+        const ToolResult r = RunTool(c.tool, c.args);
+        EXPECT_EQ(r.exitStatus, 1) << c.tool << " -o " << c.args[2];
+        EXPECT_NE(r.err.find("choose another output"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadWholeFile(c.input), c.contents) << c.input << " changed";
+    }
+}
+
 }  // namespace
