@@ -4,11 +4,9 @@
 #include <limits>
 #include <new>
 
-#include "lightfield/LightField.h"
+#include "render/core/ReferencePass.h"
 
 namespace {
-
-constexpr Rgb8 kNoSampleGrey{127, 127, 127};
 
 // Pixel count of a view, or 0 when the size is negative or its buffers would
 // not be addressable.
@@ -59,56 +57,23 @@ void ProgressiveRenderer::Restart()
     std::memset(m_pSums.get(), 0, 3 * n * sizeof(std::int32_t));
 }
 
-void ProgressiveRenderer::ShadePixel(std::size_t p, bool hit, const Rgb8& colour)
+PassBuffers ProgressiveRenderer::Buffers() const
 {
-    std::int32_t* sum = &m_pSums[3 * p];
-    std::int32_t& count = m_pCounts[p];
-
-    // Accumulate, unless a channel sum would pass the int32 limit: from then
-    // on the pixel keeps the average it has.
-    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-    if (hit && sum[0] <= kMax - colour.r && sum[1] <= kMax - colour.g && sum[2] <= kMax - colour.b) {
-        sum[0] += colour.r;
-        sum[1] += colour.g;
-        sum[2] += colour.b;
-        ++count;
-    }
-
-    if (count <= 0) {
-        m_pFrame[p] = kNoSampleGrey;
-        return;
-    }
-    m_pFrame[p] = Rgb8{static_cast<std::uint8_t>(sum[0] / count), static_cast<std::uint8_t>(sum[1] / count),
-                       static_cast<std::uint8_t>(sum[2] / count)};
+    return PassBuffers{m_nWidth, m_nHeight, m_pSums.get(), m_pCounts.get(), m_pFrame.get()};
 }
 
 void ProgressiveRenderer::RenderPass(const CLightField& lightField, const ViewSettings& settings)
 {
     if (m_tracker.Update(settings) && m_pFrame)
         Restart();
+    ::RenderReferencePass(lightField, settings, Buffers());
+}
 
-    // Per-pass ray parameters. Translate X is inverted so that the slider
-    // moves the camera the way the view is drawn.
-    const float u = -settings.translateX;
-    const float v = settings.translateY;
-    const float aperture = settings.depthOfField * lightField.apertureScale;
-    const float focus = settings.focalDistance * lightField.focusScale;
-
-    // Rows bottom to top, columns left to right: this order decides which
-    // aperture points fall to which pixel.
-    const double width = m_nWidth;
-    const double height = m_nHeight;
-    std::size_t p = 0;
-    for (std::int32_t i = 0; i < m_nHeight; ++i) {
-        const auto t = static_cast<float>(i / height);
-        for (std::int32_t j = 0; j < m_nWidth; ++j, ++p) {
-            const auto s = static_cast<float>(j / width);
-            Rgb8 colour{};
-            const bool hit = lightField.TraceRay(s, t, u, v, aperture, focus, settings.interpolationEnabled,
-                                                 settings.depthOfFieldEnabled, colour);
-            ShadePixel(p, hit, colour);
-        }
-    }
+void ProgressiveRenderer::RenderReferencePass(const CLightField& lightField, const ViewSettings& settings)
+{
+    if (m_tracker.Update(settings) && m_pFrame)
+        Restart();
+    ::RenderReferencePass(lightField, settings, Buffers());
 }
 
 ProgressiveRenderer::Frame ProgressiveRenderer::GetFrame() const

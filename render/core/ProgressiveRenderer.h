@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "lightfield/Rgb8.h"
+#include "render/core/PassBuffers.h"
 #include "render/core/ViewSettings.h"
 #include "render/core/ViewSettingsTracker.h"
 
@@ -28,6 +29,10 @@ public:
 
     void RenderPass(const CLightField& lightField, const ViewSettings& settings);
 
+    // The same pass the straightforward way, one ray after another: the
+    // yardstick that the tests and benchmarks hold RenderPass against.
+    void RenderReferencePass(const CLightField& lightField, const ViewSettings& settings);
+
     struct Frame {
         const Rgb8* pixels;   // null when there is nothing to draw
         std::int32_t width;
@@ -35,9 +40,14 @@ public:
     };
     Frame GetFrame() const;
 
+    // The running sums (3 per pixel) and counts behind the frame, in pixel
+    // order; null when the renderer is empty.
+    const std::int32_t* GetSums() const { return m_pSums.get(); }
+    const std::int32_t* GetCounts() const { return m_pCounts.get(); }
+
 private:
     void Restart();
-    void ShadePixel(std::size_t p, bool hit, const Rgb8& colour);
+    PassBuffers Buffers() const;
 
     std::int32_t m_nWidth = 0;
     std::int32_t m_nHeight = 0;
