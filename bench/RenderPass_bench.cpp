@@ -1,5 +1,7 @@
 // One progressive render pass over a 324 x 330 view of the default sample,
-// with interpolation and depth of field on and off, timed per pixel.
+// with interpolation and depth of field on and off, timed per pixel: the
+// fast pass (RenderPass) and the reference pass side by side, so that their
+// ratios can be read from one run (scripts: bench/pass_ratios.py).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,8 @@ namespace {
 constexpr std::int32_t kWidth = 324;
 constexpr std::int32_t kHeight = 330;
 
+enum class Pass { Reference = 0, Fast = 1 };
+
 void RenderPass(benchmark::State& state)
 {
     const CLightField& lightField = DefaultSample();
@@ -27,10 +31,15 @@ void RenderPass(benchmark::State& state)
     settings.interpolationEnabled = std::int32_t(state.range(0));
     settings.depthOfFieldEnabled = std::int32_t(state.range(1));
 
+    const auto pass = Pass(state.range(2));
+
     ApertureRandom::Seed(1);
     ProgressiveRenderer renderer(kWidth, kHeight);
     for (auto _ : state) {
-        renderer.RenderPass(lightField, settings);
+        if (pass == Pass::Fast)
+            renderer.RenderPass(lightField, settings);
+        else
+            renderer.RenderReferencePass(lightField, settings);
         benchmark::DoNotOptimize(renderer.GetFrame().pixels);
     }
 
@@ -42,11 +51,8 @@ void RenderPass(benchmark::State& state)
 }
 
 BENCHMARK(RenderPass)
-    ->ArgNames({"interpolation", "depth_of_field"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->ArgNames({"interpolation", "depth_of_field", "fast"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

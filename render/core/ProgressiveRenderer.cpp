@@ -33,10 +33,13 @@ ProgressiveRenderer::ProgressiveRenderer(std::int32_t width, std::int32_t height
     m_pSums.reset(new (std::nothrow) std::int32_t[3 * n]);
     m_pCounts.reset(new (std::nothrow) std::int32_t[n]);
     m_pFrame.reset(new (std::nothrow) Rgb8[n]);
-    if (!m_pSums || !m_pCounts || !m_pFrame) {
+    if (m_pSums && m_pCounts && m_pFrame)
+        m_pFast.reset(new (std::nothrow) FastPassStorage(width, height));
+    if (!m_pFast || m_pFast->IsEmpty()) {
         m_pSums.reset();
         m_pCounts.reset();
         m_pFrame.reset();
+        m_pFast.reset();
         return;
     }
     m_nWidth = width;
@@ -48,6 +51,7 @@ ProgressiveRenderer::~ProgressiveRenderer()
     m_pSums.reset();
     m_pCounts.reset();
     m_pFrame.reset();
+    m_pFast.reset();
 }
 
 void ProgressiveRenderer::Restart()
@@ -66,7 +70,10 @@ void ProgressiveRenderer::RenderPass(const CLightField& lightField, const ViewSe
 {
     if (m_tracker.Update(settings) && m_pFrame)
         Restart();
-    ::RenderReferencePass(lightField, settings, Buffers());
+    if (!m_pFrame)
+        return;
+    const FastPassJob job = PlanFastPass(lightField, settings, Buffers(), *m_pFast);
+    RenderFastRows(job, 0, m_nHeight);
 }
 
 void ProgressiveRenderer::RenderReferencePass(const CLightField& lightField, const ViewSettings& settings)

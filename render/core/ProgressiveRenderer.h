@@ -5,6 +5,7 @@
 
 #include "lightfield/Rgb8.h"
 #include "render/core/PassBuffers.h"
+#include "render/core/FastPass.h"
 #include "render/core/ViewSettings.h"
 #include "render/core/ViewSettingsTracker.h"
 
@@ -54,5 +55,6 @@ private:
     std::unique_ptr<std::int32_t[]> m_pSums;    // 3 per pixel: red, green, blue
     std::unique_ptr<std::int32_t[]> m_pCounts;  // samples since the last restart
     std::unique_ptr<Rgb8[]> m_pFrame;           // the averages, as shown
+    std::unique_ptr<FastPassStorage> m_pFast;   // the fast pass's per-pass tables
     ViewSettingsTracker m_tracker;
 };

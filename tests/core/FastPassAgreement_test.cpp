@@ -3,6 +3,7 @@
 // state after the passes must be exactly the same.
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "RandomLightFields.h"
+#include "SimdTargets.h"
 #include "TestLightFields.h"
 #include "lightfield/ApertureRandom.h"
 #include "render/core/ProgressiveRenderer.h"
@@ -104,15 +106,18 @@ std::string FirstDifference(const std::vector<Snapshot>& expected, const std::ve
     return "";
 }
 
+// The fast pass on every SIMD target against the reference pass.
 void ExpectFastPassAgrees(const CLightField& lf, const LightFieldHeader& header, const PassRun& run)
 {
     int expectedDraw = 0;
     const std::vector<Snapshot> expected = Render(lf, run, PassKind::Reference, expectedDraw);
-    int draw = 0;
-    const std::vector<Snapshot> actual = Render(lf, run, PassKind::Fast, draw);
-    const std::string difference = FirstDifference(expected, actual);
-    EXPECT_EQ(difference, "") << Describe(header, run);
-    EXPECT_EQ(draw, expectedDraw) << "the generator's state differs after the passes\n" << Describe(header, run);
+    ForEachSimdTarget([&] {
+        int draw = 0;
+        const std::vector<Snapshot> actual = Render(lf, run, PassKind::Fast, draw);
+        const std::string difference = FirstDifference(expected, actual);
+        EXPECT_EQ(difference, "") << Describe(header, run);
+        EXPECT_EQ(draw, expectedDraw) << "the generator's state differs after the passes\n" << Describe(header, run);
+    });
 }
 
 } // namespace
@@ -156,4 +161,52 @@ TEST(FastPassAgreement, ViewerSizedViewOfARegularLightField)
             run.passes.assign(5, settings);
             ExpectFastPassAgrees(*lf, header, run);
         }
+}
+
+TEST(FastPassAgreement, AwkwardHeadersWithTheApertureOn)
+{
+    // Headers whose rays leave the float range or turn NaN: a shift of s or t
+    // by a huge amount must miss on an axis of one sample (0 x infinity is
+    // NaN), where a clamp to the largest float would hit.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    struct Case {
+        int s, t, u, v;
+        float refocusDivisor, refocusNumerator, focusScale, apertureScale, sShiftDivisor, tShiftDivisor;
+    };
+    const Case cases[] = {
+        {1, 1, 3, 3, 1.0f, 1.0f, 1.0f, 1.0f, tiny, tiny},
+        {1, 4, 2, 3, 1.0f, 1e30f, 1.0f, 1.0f, 1.0f, -tiny},
+        {4, 1, 3, 2, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+        {3, 3, 3, 3, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f},
+        {3, 3, 3, 3, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f},
+        {2, 3, 4, 2, 1.0f, 1.0f, 1.0f, kInf, -1.0f, 1.0f},
+        {3, 2, 2, 4, -1.0f, 1.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f, 1.0f},
+        {1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 1e-30f, 1e-30f, 1e-30f},
+    };
+    TempDir dir;
+    std::mt19937 random(3);
+    for (const Case& c : cases) {
+        LightFieldHeader header = CountsHeader(c.s, c.t, c.u, c.v);
+        header.refocusDivisor = c.refocusDivisor;
+        header.refocusNumerator = c.refocusNumerator;
+        header.focusScale = c.focusScale;
+        header.apertureScale = c.apertureScale;
+        header.sShiftDivisor = c.sShiftDivisor;
+        header.tShiftDivisor = c.tShiftDivisor;
+        const std::unique_ptr<CLightField> lf = RandomLightField(dir, header, random);
+        for (int interpolation : {0, 1}) {
+            PassRun run;
+            run.width = 19;
+            run.height = 11;
+            run.seed = 5;
+            ViewSettings settings;
+            settings.depthOfField = 2.0f;
+            settings.focalDistance = 1.0f;
+            settings.interpolationEnabled = interpolation;
+            settings.depthOfFieldEnabled = 1;
+            run.passes.assign(3, settings);
+            ExpectFastPassAgrees(*lf, header, run);
+        }
+    }
 }
