@@ -22,7 +22,7 @@ std::size_t PixelCount(std::int32_t width, std::int32_t height)
 
 } // namespace
 
-ProgressiveRenderer::ProgressiveRenderer(std::int32_t width, std::int32_t height)
+ProgressiveRenderer::ProgressiveRenderer(std::int32_t width, std::int32_t height, int threads)
 {
     const std::size_t n = PixelCount(width, height);
     if (n == 0)
@@ -44,14 +44,21 @@ ProgressiveRenderer::ProgressiveRenderer(std::int32_t width, std::int32_t height
     }
     m_nWidth = width;
     m_nHeight = height;
+    m_pWorkers = std::make_unique<PassWorkers>(threads);
 }
 
 ProgressiveRenderer::~ProgressiveRenderer()
 {
+    m_pWorkers.reset();
     m_pSums.reset();
     m_pCounts.reset();
     m_pFrame.reset();
     m_pFast.reset();
+}
+
+int ProgressiveRenderer::GetThreadCount() const
+{
+    return m_pWorkers ? m_pWorkers->ThreadCount() : 1;
 }
 
 void ProgressiveRenderer::Restart()
@@ -73,7 +80,9 @@ void ProgressiveRenderer::RenderPass(const CLightField& lightField, const ViewSe
     if (!m_pFrame)
         return;
     const FastPassJob job = PlanFastPass(lightField, settings, Buffers(), *m_pFast);
-    RenderFastRows(job, 0, m_nHeight);
+    m_pWorkers->Run(m_nHeight, [&job](std::int32_t rowBegin, std::int32_t rowEnd) {
+        RenderFastRows(job, rowBegin, rowEnd);
+    });
 }
 
 void ProgressiveRenderer::RenderReferencePass(const CLightField& lightField, const ViewSettings& settings)

@@ -24,6 +24,7 @@ struct PassRun {
     std::int32_t width = 1;
     std::int32_t height = 1;
     std::uint32_t seed = 1;
+    int threads = 1;  // of the fast pass
     std::vector<ViewSettings> passes;
 };
 
@@ -33,6 +34,7 @@ PassRun RandomRun(std::mt19937& random)
     run.width = std::uniform_int_distribution<std::int32_t>(1, 37)(random);
     run.height = std::uniform_int_distribution<std::int32_t>(1, 35)(random);
     run.seed = random();
+    run.threads = std::uniform_int_distribution<int>(1, 3)(random);
     ViewSettings settings = RandomSettings(random);
     const int passes = std::uniform_int_distribution<int>(1, 6)(random);
     for (int pass = 0; pass < passes; ++pass) {
@@ -46,7 +48,8 @@ PassRun RandomRun(std::mt19937& random)
 std::string Describe(const LightFieldHeader& header, const PassRun& run)
 {
     std::ostringstream os;
-    os << header << "; view " << run.width << " x " << run.height << ", seed " << run.seed;
+    os << header << "; view " << run.width << " x " << run.height << ", seed " << run.seed << ", " << run.threads
+       << " threads";
     for (std::size_t i = 0; i < run.passes.size(); ++i)
         os << "\n  pass " << i << ": " << run.passes[i];
     return os.str();
@@ -73,7 +76,7 @@ enum class PassKind { Reference, Fast };
 std::vector<Snapshot> Render(const CLightField& lf, const PassRun& run, PassKind kind, int& nextDraw)
 {
     ApertureRandom::Seed(run.seed);
-    ProgressiveRenderer renderer(run.width, run.height);
+    ProgressiveRenderer renderer(run.width, run.height, kind == PassKind::Fast ? run.threads : 1);
     std::vector<Snapshot> snapshots;
     for (const ViewSettings& settings : run.passes) {
         if (kind == PassKind::Fast)
@@ -159,7 +162,12 @@ TEST(FastPassAgreement, ViewerSizedViewOfARegularLightField)
             settings.interpolationEnabled = interpolation;
             settings.depthOfFieldEnabled = aperture;
             run.passes.assign(5, settings);
-            ExpectFastPassAgrees(*lf, header, run);
+            // Rows are shared out 16 at a time: 67 rows make five chunks, the
+            // last one short.
+            for (int threads : {1, 2, 3, 5}) {
+                run.threads = threads;
+                ExpectFastPassAgrees(*lf, header, run);
+            }
         }
 }
 
