@@ -29,7 +29,8 @@ PassWorkers::~PassWorkers()
 
 void PassWorkers::Run(std::int32_t rows, const RowWork& work)
 {
-    if (m_workers.empty()) {
+    // A pass of one chunk is not worth waking anyone for.
+    if (m_workers.empty() || rows <= kChunkRows) {
         for (std::int32_t begin = 0; begin < rows; begin += std::min(rows - begin, kChunkRows))
             work(begin, begin + std::min(rows - begin, kChunkRows));
         return;
