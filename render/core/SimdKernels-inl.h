@@ -245,7 +245,9 @@ HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::s
     const std::int32_t s1 = grid.step[0], t1 = grid.step[1];
     const std::int32_t image[4] = {0, t1, s1, s1 + t1};
     const std::int32_t camera[4] = {0, grid.step[3], grid.step[2], grid.step[2] + grid.step[3]};
-    CornerBlock block;
+    // Lanes that miss keep whatever corners the block held before: their
+    // blends are thrown away, so they only need to be numbers.
+    CornerBlock block = {};
     for (std::size_t k = 0; k < n; k += lanes) {
         // Gather the corners of the lanes that hit.
         bool any = false;
@@ -253,12 +255,13 @@ HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::s
             const std::size_t p = k + lane;
             if (p + kPrefetchDistance < n)
                 PrefetchCorners(grid, cells.index[p + kPrefetchDistance], cameras);
-            const bool hit = p < n && cells.index[p] >= 0;
-            any = any || hit;
-            const Rgb8* base = hit ? grid.samples + cells.index[p] : nullptr;
+            if (p >= n || cells.index[p] < 0)
+                continue;
+            any = true;
+            const Rgb8* base = grid.samples + cells.index[p];
             for (int g = 0; g < cameras; ++g)
                 for (int i = 0; i < 4; ++i) {
-                    const Rgb8 c = hit ? base[camera[g] + image[i]] : Rgb8{0, 0, 0};
+                    const Rgb8 c = base[camera[g] + image[i]];
                     block.value[4 * g + i][0][lane] = c.r;
                     block.value[4 * g + i][1][lane] = c.g;
                     block.value[4 * g + i][2][lane] = c.b;
