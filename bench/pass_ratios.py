@@ -39,7 +39,7 @@ def main():
     for b in json.loads(out)["benchmarks"]:
         if b.get("run_type") != "iteration":
             continue
-        args = dict(part.split(":") for part in b["run_name"].split("/")[1:])
+        args = dict(part.split(":") for part in b["run_name"].split("/")[1:] if ":" in part)
         key = (int(args["interpolation"]), int(args["depth_of_field"]), int(args["pass"]))
         scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
         times.setdefault(key, []).append(b["real_time"] * scale / PIXELS)
