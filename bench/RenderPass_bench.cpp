@@ -1,5 +1,9 @@
 // One progressive render pass over a 324 x 330 view of the default sample,
-// with interpolation and depth of field on and off, timed per pixel.
+// with interpolation and depth of field on and off, timed per pixel: the
+// fast pass (RenderPass) on one thread and on all cores, and the reference
+// pass, side by side so that their ratios can be read from one run:
+//   bench/pass_ratios.py build/bench/mirelo_bench
+// runs them with repetitions and prints min and median per pixel and ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +18,10 @@ namespace {
 constexpr std::int32_t kWidth = 324;
 constexpr std::int32_t kHeight = 330;
 
+// The pass argument: the reference pass, or the fast pass on one thread or
+// on one thread per core.
+enum class Pass { Reference = 0, FastOneThread = 1, FastAllCores = 2 };
+
 void RenderPass(benchmark::State& state)
 {
     const CLightField& lightField = DefaultSample();
@@ -27,10 +35,15 @@ void RenderPass(benchmark::State& state)
     settings.interpolationEnabled = std::int32_t(state.range(0));
     settings.depthOfFieldEnabled = std::int32_t(state.range(1));
 
+    const auto pass = Pass(state.range(2));
+
     ApertureRandom::Seed(1);
-    ProgressiveRenderer renderer(kWidth, kHeight);
+    ProgressiveRenderer renderer(kWidth, kHeight, pass == Pass::FastAllCores ? 0 : 1);
     for (auto _ : state) {
-        renderer.RenderPass(lightField, settings);
+        if (pass != Pass::Reference)
+            renderer.RenderPass(lightField, settings);
+        else
+            renderer.RenderReferencePass(lightField, settings);
         benchmark::DoNotOptimize(renderer.GetFrame().pixels);
     }
 
@@ -39,14 +52,13 @@ void RenderPass(benchmark::State& state)
     state.counters["time_per_pixel"] =
         benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations() * std::int64_t(kWidth) * kHeight);
+    state.counters["threads"] = renderer.GetThreadCount();
 }
 
 BENCHMARK(RenderPass)
-    ->ArgNames({"interpolation", "depth_of_field"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->ArgNames({"interpolation", "depth_of_field", "pass"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

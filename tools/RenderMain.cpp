@@ -26,6 +26,8 @@ const char kUsage[] =
     "  --size WxH                view size in pixels, each 1 to 16384 (default 320x320)\n"
     "  --passes N                render passes, 1 to 1000000 (default 64)\n"
     "  --seed N                  aperture seed, 0 to 4294967295 (default: the time in seconds)\n"
+    "  --threads N               threads that share each pass, 1 to 256 (default: one per core);\n"
+    "                            the image is the same for any number\n"
     "  --dof-size P              Depth of Field, 1 to 10 (default 1)\n"
     "  --focus P                 Focal Distance, 0 to 10 (default 5)\n"
     "  --translate-x P           Translate X, 0 to 100 (default 50)\n"
@@ -43,6 +45,7 @@ struct Options {
     std::int32_t passes = 64;
     std::uint32_t seed = 0;
     bool seedGiven = false;
+    int threads = 0;  // 0: one per core
     ControlPositions positions;
     bool help = false;
 };
@@ -83,6 +86,8 @@ Options ParseOptions(int argc, char** argv)
         } else if (name == "--seed") {
             o.seed = std::uint32_t(ParseInteger(name, args.Value(), 0, 4294967295LL));
             o.seedGiven = true;
+        } else if (name == "--threads") {
+            o.threads = int(ParseInteger(name, args.Value(), 1, 256));
         } else if (name == "--dof-size") {
             o.positions.depthOfField = Position(name, args.Value(), 1, 10);
         } else if (name == "--focus") {
@@ -179,7 +184,7 @@ int main(int argc, char** argv)
     if (isatty(STDERR_FILENO))
         progress = [&](std::int32_t pass) { ShowProgress(pass, options.passes); };
     const RgbImage image = RenderStill(lightField, options.positions, options.size.width, options.size.height,
-                                       options.passes, options.seed, progress);
+                                       options.passes, options.seed, progress, options.threads);
     if (image.pixels.empty()) {
         std::fprintf(stderr, "mirelo-render: not enough memory for a %dx%d view\n", int(options.size.width),
                      int(options.size.height));

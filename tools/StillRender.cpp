@@ -28,13 +28,13 @@ ControlQuery PositionQuery(const ControlPositions& positions)
 
 RgbImage RenderStill(const CLightField& lightField, const ControlPositions& positions, std::int32_t width,
                      std::int32_t height, std::int32_t passes, std::uint32_t seed,
-                     const std::function<void(std::int32_t)>& onPass)
+                     const std::function<void(std::int32_t)>& onPass, int threads)
 {
     // Settings are read once, as the viewer reads its controls every pass.
     const ViewSettings settings = ReadViewSettings(PositionQuery(positions));
     ApertureRandom::Seed(seed);
 
-    ProgressiveRenderer renderer(width, height);
+    ProgressiveRenderer renderer(width, height, threads);
     if (!renderer.GetFrame().pixels)
         return RgbImage{};
     for (std::int32_t pass = 1; pass <= passes; ++pass) {

@@ -4,11 +4,9 @@
 #include <limits>
 #include <new>
 
-#include "lightfield/LightField.h"
+#include "render/core/ReferencePass.h"
 
 namespace {
-
-constexpr Rgb8 kNoSampleGrey{127, 127, 127};
 
 // Pixel count of a view, or 0 when the size is negative or its buffers would
 // not be addressable.
@@ -24,7 +22,7 @@ std::size_t PixelCount(std::int32_t width, std::int32_t height)
 
 } // namespace
 
-ProgressiveRenderer::ProgressiveRenderer(std::int32_t width, std::int32_t height)
+ProgressiveRenderer::ProgressiveRenderer(std::int32_t width, std::int32_t height, int threads)
 {
     const std::size_t n = PixelCount(width, height);
     if (n == 0)
@@ -35,21 +33,32 @@ ProgressiveRenderer::ProgressiveRenderer(std::int32_t width, std::int32_t height
     m_pSums.reset(new (std::nothrow) std::int32_t[3 * n]);
     m_pCounts.reset(new (std::nothrow) std::int32_t[n]);
     m_pFrame.reset(new (std::nothrow) Rgb8[n]);
-    if (!m_pSums || !m_pCounts || !m_pFrame) {
+    if (m_pSums && m_pCounts && m_pFrame)
+        m_pFast.reset(new (std::nothrow) FastPassStorage(width, height));
+    if (!m_pFast || m_pFast->IsEmpty()) {
         m_pSums.reset();
         m_pCounts.reset();
         m_pFrame.reset();
+        m_pFast.reset();
         return;
     }
     m_nWidth = width;
     m_nHeight = height;
+    m_pWorkers = std::make_unique<PassWorkers>(threads);
 }
 
 ProgressiveRenderer::~ProgressiveRenderer()
 {
+    m_pWorkers.reset();
     m_pSums.reset();
     m_pCounts.reset();
     m_pFrame.reset();
+    m_pFast.reset();
+}
+
+int ProgressiveRenderer::GetThreadCount() const
+{
+    return m_pWorkers ? m_pWorkers->ThreadCount() : 1;
 }
 
 void ProgressiveRenderer::Restart()
@@ -59,56 +68,28 @@ void ProgressiveRenderer::Restart()
     std::memset(m_pSums.get(), 0, 3 * n * sizeof(std::int32_t));
 }
 
-void ProgressiveRenderer::ShadePixel(std::size_t p, bool hit, const Rgb8& colour)
+PassBuffers ProgressiveRenderer::Buffers() const
 {
-    std::int32_t* sum = &m_pSums[3 * p];
-    std::int32_t& count = m_pCounts[p];
-
-    // Accumulate, unless a channel sum would pass the int32 limit: from then
-    // on the pixel keeps the average it has.
-    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-    if (hit && sum[0] <= kMax - colour.r && sum[1] <= kMax - colour.g && sum[2] <= kMax - colour.b) {
-        sum[0] += colour.r;
-        sum[1] += colour.g;
-        sum[2] += colour.b;
-        ++count;
-    }
-
-    if (count <= 0) {
-        m_pFrame[p] = kNoSampleGrey;
-        return;
-    }
-    m_pFrame[p] = Rgb8{static_cast<std::uint8_t>(sum[0] / count), static_cast<std::uint8_t>(sum[1] / count),
-                       static_cast<std::uint8_t>(sum[2] / count)};
+    return PassBuffers{m_nWidth, m_nHeight, m_pSums.get(), m_pCounts.get(), m_pFrame.get()};
 }
 
 void ProgressiveRenderer::RenderPass(const CLightField& lightField, const ViewSettings& settings)
 {
     if (m_tracker.Update(settings) && m_pFrame)
         Restart();
+    if (!m_pFrame)
+        return;
+    const FastPassJob job = PlanFastPass(lightField, settings, Buffers(), *m_pFast);
+    m_pWorkers->Run(m_nHeight, [&job](std::int32_t rowBegin, std::int32_t rowEnd) {
+        RenderFastRows(job, rowBegin, rowEnd);
+    });
+}
 
-    // Per-pass ray parameters. Translate X is inverted so that the slider
-    // moves the camera the way the view is drawn.
-    const float u = -settings.translateX;
-    const float v = settings.translateY;
-    const float aperture = settings.depthOfField * lightField.apertureScale;
-    const float focus = settings.focalDistance * lightField.focusScale;
-
-    // Rows bottom to top, columns left to right: this order decides which
-    // aperture points fall to which pixel.
-    const double width = m_nWidth;
-    const double height = m_nHeight;
-    std::size_t p = 0;
-    for (std::int32_t i = 0; i < m_nHeight; ++i) {
-        const auto t = static_cast<float>(i / height);
-        for (std::int32_t j = 0; j < m_nWidth; ++j, ++p) {
-            const auto s = static_cast<float>(j / width);
-            Rgb8 colour{};
-            const bool hit = lightField.TraceRay(s, t, u, v, aperture, focus, settings.interpolationEnabled,
-                                                 settings.depthOfFieldEnabled, colour);
-            ShadePixel(p, hit, colour);
-        }
-    }
+void ProgressiveRenderer::RenderReferencePass(const CLightField& lightField, const ViewSettings& settings)
+{
+    if (m_tracker.Update(settings) && m_pFrame)
+        Restart();
+    ::RenderReferencePass(lightField, settings, Buffers());
 }
 
 ProgressiveRenderer::Frame ProgressiveRenderer::GetFrame() const

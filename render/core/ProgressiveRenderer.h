@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "lightfield/Rgb8.h"
+#include "render/core/PassBuffers.h"
+#include "render/core/FastPass.h"
+#include "render/core/PassWorkers.h"
 #include "render/core/ViewSettings.h"
 #include "render/core/ViewSettingsTracker.h"
 
@@ -14,19 +17,27 @@ class CLightField;
 // the per-pixel averages; a change of settings starts the sums over.
 //
 // Frame row 0 is the bottom row of the view, column 0 its left edge; rows
-// are exactly 3 x width bytes apart. Used by one thread at a time.
+// are exactly 3 x width bytes apart. Used by one thread at a time: the thread
+// that calls RenderPass owns the buffers and draws the aperture points, and
+// shares the pass's rows with a few worker threads of the renderer's own,
+// which only compute and sit idle between passes.
 class ProgressiveRenderer {
 public:
-    // Allocates the buffers. When they cannot be had (an absurd or negative
-    // size), the renderer is empty: passes do nothing and the frame has no
-    // pixels.
-    ProgressiveRenderer(std::int32_t width, std::int32_t height);
+    // Allocates the buffers and starts the workers: threads in all, the
+    // caller included, or with 0 one per core. The frames are the same for any
+    // number. When the buffers cannot be had (an absurd or negative size), the
+    // renderer is empty: passes do nothing and the frame has no pixels.
+    ProgressiveRenderer(std::int32_t width, std::int32_t height, int threads = 0);
     ~ProgressiveRenderer();
 
     ProgressiveRenderer(const ProgressiveRenderer&) = delete;
     ProgressiveRenderer& operator=(const ProgressiveRenderer&) = delete;
 
     void RenderPass(const CLightField& lightField, const ViewSettings& settings);
+
+    // The same pass the straightforward way, one ray after another: the
+    // yardstick that the tests and benchmarks hold RenderPass against.
+    void RenderReferencePass(const CLightField& lightField, const ViewSettings& settings);
 
     struct Frame {
         const Rgb8* pixels;   // null when there is nothing to draw
@@ -35,14 +46,24 @@ public:
     };
     Frame GetFrame() const;
 
+    // The running sums (3 per pixel) and counts behind the frame, in pixel
+    // order; null when the renderer is empty.
+    const std::int32_t* GetSums() const { return m_pSums.get(); }
+    const std::int32_t* GetCounts() const { return m_pCounts.get(); }
+
+    // The threads that share a pass, the caller included.
+    int GetThreadCount() const;
+
 private:
     void Restart();
-    void ShadePixel(std::size_t p, bool hit, const Rgb8& colour);
+    PassBuffers Buffers() const;
 
     std::int32_t m_nWidth = 0;
     std::int32_t m_nHeight = 0;
     std::unique_ptr<std::int32_t[]> m_pSums;    // 3 per pixel: red, green, blue
     std::unique_ptr<std::int32_t[]> m_pCounts;  // samples since the last restart
     std::unique_ptr<Rgb8[]> m_pFrame;           // the averages, as shown
+    std::unique_ptr<FastPassStorage> m_pFast;   // the fast pass's per-pass tables
+    std::unique_ptr<PassWorkers> m_pWorkers;    // null when the renderer is empty
     ViewSettingsTracker m_tracker;
 };

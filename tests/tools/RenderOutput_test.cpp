@@ -147,4 +147,29 @@ TEST(RenderSeed, DefaultsToTheTimeInSeconds)
     EXPECT_NE(ReadWholeFile(dir.File("a.ppm")), ReadWholeFile(dir.File("b.ppm")));
 }
 
+// The threads only share the work: any number gives the same image, with
+// the aperture on and off, on a view whose rows split into uneven chunks.
+TEST(RenderThreads, AnyNumberGivesTheSameImage)
+{
+    TempDir dir;
+    ASSERT_EQ(RunTool(SampleTool(), {dir.File("lf.lf"), "--cameras", "5x4", "--size", "24x20"}).exitStatus, 0);
+    for (const char* aperture : {"on", "off"}) {
+        std::string first;
+        for (const char* threads : {"1", "2", "3", ""}) {
+            const std::string out = dir.File(std::string("threads") + threads + aperture + ".ppm");
+            std::vector<std::string> args = {dir.File("lf.lf"), "-o", out, "--size", "41x37", "--passes", "6",
+                                             "--seed", "77", "--dof-size", "3", "--depth-of-field", aperture};
+            if (*threads)
+                args.insert(args.end(), {"--threads", threads});
+            const ToolResult r = RunTool(RenderTool(), args);
+            ASSERT_EQ(r.exitStatus, 0) << r.err;
+            const std::string image = ReadWholeFile(out);
+            if (first.empty())
+                first = image;
+            EXPECT_TRUE(image == first) << "--threads " << (*threads ? threads : "(default)") << ", aperture "
+                                        << aperture;
+        }
+    }
+}
+
 } // namespace

@@ -45,6 +45,9 @@ const BadCommandLine kBadCommandLines[] = {
     {"render", {"IN", "-o", "OUT.ppm", "--seed", "4294967296"}, "--seed must be a whole number"},
     {"render", {"IN", "-o", "OUT.ppm", "--seed", "99999999999999999999999"}, "--seed must be a whole number"},
     {"render", {"IN", "-o", "OUT.ppm", "--focus"}, "--focus needs a value"},
+    {"render", {"IN", "-o", "OUT.ppm", "--threads", "0"}, "--threads must be a whole number from 1 to 256"},
+    {"render", {"IN", "-o", "OUT.ppm", "--threads", "257"}, "--threads must be a whole number from 1 to 256"},
+    {"render", {"IN", "-o", "OUT.ppm", "--threads"}, "--threads needs a value"},
     // Positions outside their sliders' ranges.
     {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "0"}, "--dof-size must be a whole number from 1 to 10"},
     {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "11"}, "--dof-size must be a whole number from 1 to 10"},

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+
+#include "lightfield/Rgb8.h"
+
+class CLightField;
+
+// The fast pass's lookup and blend kernels over arrays, for holding them
+// against CLightField's one-at-a-time versions. Each runs on the best SIMD
+// target the machine has (or the one a test has restricted Highway to).
+
+// Looks up n rays (s, t, u, v) as CLightField::Interpolate would: hit[k]
+// tells whether ray k hit, and out[k] then holds its colour (else out[k] is
+// left as it was).
+void LookUpMany(const CLightField& lightField, const float* s, const float* t, const float* u, const float* v,
+                std::size_t n, int interpolation, Rgb8* out, bool* hit);
+
+// Blends n sets of four corners with weights a[k] and b[k] as
+// CLightField::Bilerp would.
+void BlendMany(const Rgb8 (*corners)[4], const float* a, const float* b, std::size_t n, Rgb8* out);
+
+// The name of the SIMD target the kernels run on now.
+const char* FastKernelTarget();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "lightfield/Rgb8.h"
+
+class CLightField;
+
+// What the batch lookups need to know of a light field, in the form the
+// vector code wants it. Built once per pass.
+struct LookupGrid {
+    const Rgb8* samples = nullptr;  // null when no lookup can hit
+    double scale[4] = {};           // count - 1 per axis (s, t, u, v), for the scaled coordinates
+    double limit[4] = {};           // a cell hits when 0 <= cell < limit on every axis
+    double count[4] = {};           // the counts, for the sample index
+    std::int32_t step[4] = {};      // index step per axis: 1, sCount, sCount x tCount, ...
+    bool interpolate = false;       // the 16-corner blend rather than the lower corner
+};
+
+// The grid of lightField for lookups with or without interpolation. The
+// limits are count for the lower corner and count - 1 for the blend (which
+// needs the upper neighbour), never below 0; on a light field without
+// samples nothing can hit.
+LookupGrid MakeLookupGrid(const CLightField& lightField, bool interpolate);

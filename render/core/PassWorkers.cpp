@@ -1,0 +1,87 @@
+#include "render/core/PassWorkers.h"
+
+#include <algorithm>
+#include <system_error>
+
+PassWorkers::PassWorkers(int threads)
+{
+    if (threads <= 0)
+        threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int i = 1; i < threads; ++i) {
+        try {
+            m_workers.emplace_back([this] { WorkerLoop(); });
+        } catch (const std::system_error&) {
+            break;  // fewer threads, same result
+        }
+    }
+}
+
+PassWorkers::~PassWorkers()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+}
+
+void PassWorkers::Run(std::int32_t rows, const RowWork& work)
+{
+    // A pass of one chunk is not worth waking anyone for.
+    if (m_workers.empty() || rows <= kChunkRows) {
+        for (std::int32_t begin = 0; begin < rows; begin += std::min(rows - begin, kChunkRows))
+            work(begin, begin + std::min(rows - begin, kChunkRows));
+        return;
+    }
+
+    // Publish the pass under the mutex: the workers see it complete.
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_work = &work;
+        m_rows = rows;
+        m_nextRow.store(0, std::memory_order_relaxed);
+        m_busy = static_cast<int>(m_workers.size());
+        ++m_pass;
+    }
+    m_wake.notify_all();
+
+    TakeChunks();
+
+    // The pass is over when every worker has left it; only then may the
+    // caller reuse what work refers to.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [this] { return m_busy == 0; });
+    m_work = nullptr;
+}
+
+void PassWorkers::TakeChunks()
+{
+    for (;;) {
+        const std::int32_t begin = m_nextRow.fetch_add(kChunkRows, std::memory_order_relaxed);
+        if (begin >= m_rows)
+            return;
+        (*m_work)(begin, std::min(m_rows, begin + kChunkRows));
+    }
+}
+
+void PassWorkers::WorkerLoop()
+{
+    std::uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_closing || m_pass != seen; });
+            if (m_closing)
+                return;
+            seen = m_pass;
+        }
+        TakeChunks();
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (--m_busy == 0)
+                m_done.notify_one();
+        }
+    }
+}

@@ -1,0 +1,327 @@
+// The vector kernels of the fast pass, compiled once per SIMD target
+// (through hwy/foreach_target.h). Every kernel
+// does exactly the arithmetic of the straightforward code, operation for
+// operation in the same order and precision, on several pixels at once: no
+// fused multiply-add, no reassociation, no reciprocal for a division.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include <hwy/cache_control.h>
+#include <hwy/highway.h>
+
+#include "lightfield/Rgb8.h"
+#include "render/core/ApertureTable.h"
+#include "render/core/FastPassJob.h"
+#include "render/core/LookupGrid.h"
+
+#if defined(MIRELO_SIMD_KERNELS_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef MIRELO_SIMD_KERNELS_INL_H_
+#undef MIRELO_SIMD_KERNELS_INL_H_
+#else
+#define MIRELO_SIMD_KERNELS_INL_H_
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace mirelo_simd {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using D = hn::ScalableTag<double>;
+using DF = hn::Rebind<float, D>;
+using DI = hn::Rebind<std::int32_t, D>;
+using VD = hn::Vec<D>;
+
+// The most lanes a vector of doubles has on any target: sizes scratch arrays.
+constexpr std::size_t kMaxLanes = HWY_MAX_BYTES / sizeof(double);
+
+// Pixels handled together between two stages; a multiple of every lane count.
+constexpr std::size_t kSegment = 256;
+
+// A double rounded to float as a plain conversion rounds it, held in a
+// double. The emulated targets clamp values beyond the float range to the
+// largest float instead of rounding them to infinity; from FLT_MAX plus half
+// an ulp on, round to nearest gives infinity, so those lanes are set to it.
+HWY_INLINE VD RoundToFloat(VD x)
+{
+    const D d;
+    const double kOverflow = 33554431.0 * 10141204801825835211973625643008.0;  // (2^25 - 1) x 2^103
+    const VD rounded = hn::PromoteTo(d, hn::DemoteTo(DF(), x));
+    const VD inf = hn::Set(d, std::numeric_limits<double>::infinity());
+    return hn::IfThenElse(hn::Abs(x) >= hn::Set(d, kOverflow), hn::CopySign(inf, x), rounded);
+}
+
+// A blended channel truncated toward zero to a whole byte, as a double:
+// NaN and anything not above 0 give 0, anything from 255 on gives 255.
+HWY_INLINE VD TruncateChannel(VD x)
+{
+    const D d;
+    const DI di;
+    const VD positive = hn::IfThenElseZero(x > hn::Zero(d), x);
+    const VD clamped = hn::Min(positive, hn::Set(d, 255.0));
+    return hn::PromoteTo(d, hn::DemoteTo(di, clamped));
+}
+
+// One channel of the four-corner blend with weights a (lower first index)
+// and b (lower second index), in the literal order:
+//   p1 x (1 - b) x a + p2 x (1 - a) x b + p0 x a x b + p3 x ((1 - b) x (1 - a)).
+HWY_INLINE VD BlendChannel(VD p0, VD p1, VD p2, VD p3, VD a, VD b)
+{
+    const VD one = hn::Set(D(), 1.0);
+    const VD notA = one - a;
+    const VD notB = one - b;
+    VD x = (p1 * notB) * a + (p2 * notA) * b;
+    x = x + (p0 * a) * b;
+    x = x + p3 * (notB * notA);
+    return TruncateChannel(x);
+}
+
+// Corner channels of a group of lanes, gathered as int32: [corner][channel][lane].
+struct CornerBlock {
+    std::int32_t value[16][3][kMaxLanes];
+};
+
+HWY_INLINE VD CornerChannel(const CornerBlock& block, int corner, int channel)
+{
+    return hn::PromoteTo(D(), hn::LoadU(DI(), block.value[corner][channel]));
+}
+
+// Blends four corners (first four of the block, or those from "first") in
+// each channel.
+HWY_INLINE void BlendGroup(const CornerBlock& block, int first, VD a, VD b, VD (&out)[3])
+{
+    for (int c = 0; c < 3; ++c)
+        out[c] = BlendChannel(CornerChannel(block, first, c), CornerChannel(block, first + 1, c),
+                              CornerChannel(block, first + 2, c), CornerChannel(block, first + 3, c), a, b);
+}
+
+// The cells of a segment of rays, as CLightField::Interpolate finds them:
+// the scaled coordinates rounded to float, the cell of each, a hit when all
+// four cells lie within the grid's limits, and the four lower-index weights.
+// index[k] is the sample index of the cell's lower corner, or -1 on a miss.
+struct Cells {
+    std::int32_t index[kSegment];
+    double weight[4][kSegment];  // ws, wt, wu, wv
+};
+
+// Coordinates of a segment of rays; lanes past the segment's end hold NaN.
+struct Rays {
+    double coord[4][kSegment];  // s, t, u, v: floats, held in doubles
+};
+
+// The rays of a segment of one row through random points of the aperture,
+// from the row's t, the columns' s and two draws per pixel (distance, angle).
+HWY_INLINE void TraceApertureRays(const ApertureRay& ray, const ApertureTable& table, const std::uint16_t* draws,
+                                  const float* s, float t, std::size_t n, Rays& rays)
+{
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    const std::size_t padded = (n + lanes - 1) / lanes * lanes;
+
+    // The draws and the table's values for them; the padding lanes get zeros.
+    double first[kSegment], cosine[kSegment], sine[kSegment];
+    float column[kSegment];
+    for (std::size_t k = 0; k < padded; ++k) {
+        const bool inside = k < n;
+        const ApertureTable::Angle angle = inside ? table.angle[draws[2 * k + 1]] : ApertureTable::Angle{0.0, 0.0};
+        first[k] = inside ? draws[2 * k] : 0.0;
+        cosine[k] = angle.cos;
+        sine[k] = angle.sin;
+        column[k] = inside ? s[k] : 0.0f;
+    }
+
+    const VD half = hn::Set(d, 0.5);
+    const VD toUniform = hn::Set(d, static_cast<double>(static_cast<float>(1.0 / 32767.0)));
+    const VD radius = hn::Set(d, ray.radius);
+    const VD gain = hn::Set(d, ray.gain);
+    const VD sDivisor = hn::Set(d, ray.sDivisor);
+    const VD tDivisor = hn::Set(d, ray.tDivisor);
+    const VD u = hn::Set(d, ray.u);
+    const VD v = hn::Set(d, ray.v);
+    const VD tRow = hn::Set(d, static_cast<double>(t));
+    for (std::size_t k = 0; k < padded; k += lanes) {
+        // The point on the disc: the distance uniform r x (1/32767 as a float),
+        // rounded to float, then sqrt(uniform) x radius.
+        const VD uniform = RoundToFloat(hn::LoadU(d, first + k) * toUniform);
+        const VD r = hn::Sqrt(uniform) * radius;
+        const VD du = RoundToFloat(r * hn::LoadU(d, cosine + k));
+        const VD dv = RoundToFloat(r * hn::LoadU(d, sine + k));
+
+        // The image position shifted against the camera move, and the camera.
+        const VD sColumn = hn::PromoteTo(d, hn::LoadU(DF(), column + k));
+        hn::StoreU(RoundToFloat(sColumn - ((gain * du) / sDivisor) * half), d, rays.coord[0] + k);
+        hn::StoreU(RoundToFloat(tRow - ((gain * dv) / tDivisor) * half), d, rays.coord[1] + k);
+        hn::StoreU(RoundToFloat((du + u) + half), d, rays.coord[2] + k);
+        hn::StoreU(RoundToFloat((dv + v) + half), d, rays.coord[3] + k);
+    }
+}
+
+HWY_INLINE void FindCells(const LookupGrid& grid, const Rays& rays, std::size_t n, Cells& cells)
+{
+    const D d;
+    const DI di;
+    const std::size_t lanes = hn::Lanes(d);
+    const VD one = hn::Set(d, 1.0);
+    for (std::size_t k = 0; k < n; k += lanes) {
+        // Scale onto the index ranges; t and v run the other way.
+        VD scaled[4];
+        for (int axis = 0; axis < 4; ++axis) {
+            VD x = hn::LoadU(d, rays.coord[axis] + k);
+            if (axis == 1 || axis == 3)
+                x = one - x;
+            scaled[axis] = RoundToFloat(hn::Set(d, grid.scale[axis]) * x);
+        }
+
+        // Cell and hit: 0 <= floor(X) < limit holds exactly when 0 <= X < limit
+        // for an integer limit, NaN failing both; the floor of a non-negative X
+        // is then its truncation.
+        auto hit = hn::FirstN(d, n - k);
+        for (int axis = 0; axis < 4; ++axis)
+            hit = hn::And(hit, hn::And(scaled[axis] >= hn::Zero(d), scaled[axis] < hn::Set(d, grid.limit[axis])));
+        VD index = hn::Zero(d);
+        for (int axis = 3; axis >= 0; --axis) {
+            const VD cell = hn::PromoteTo(d, hn::DemoteTo(di, hn::IfThenElseZero(hit, scaled[axis])));
+            // The index s + sCount x (t + tCount x (u + uCount x v)), exact in double.
+            index = axis == 3 ? cell : cell + hn::Set(d, grid.count[axis]) * index;
+            // Weight of the lower index: 1 - (X - floor(X)), rounded to float.
+            hn::StoreU(RoundToFloat(one - (scaled[axis] - cell)), d, cells.weight[axis] + k);
+        }
+        const VD marked = hn::IfThenElse(hit, index, hn::Set(d, -1.0));
+        hn::StoreU(hn::DemoteTo(di, marked), di, cells.index + k);
+    }
+}
+
+// The colours of a segment's cells: the lower corner's sample, or with the
+// grid's interpolation the blend of the 16 corners, image axes first within
+// each camera and then the camera axes. With cameras == 1 only camera
+// (uLo, vLo) is read: right when its weights wu and wv are exactly 1, since
+// the camera blend then gives that camera's colour exactly. Misses are left
+// alone.
+struct Colours {
+    std::int32_t channel[3][kSegment];
+};
+
+// How far ahead of the pixel being blended its corners are prefetched.
+constexpr std::size_t kPrefetchDistance = 16;
+
+HWY_INLINE void PrefetchCorners(const LookupGrid& grid, std::int32_t index, int cameras)
+{
+    if (index < 0)
+        return;
+    const Rgb8* base = grid.samples + index;
+    hwy::Prefetch(base);
+    hwy::Prefetch(base + grid.step[1]);
+    if (cameras == 1)
+        return;
+    for (const std::int32_t camera : {grid.step[3], grid.step[2], grid.step[2] + grid.step[3]}) {
+        hwy::Prefetch(base + camera);
+        hwy::Prefetch(base + camera + grid.step[1]);
+    }
+}
+
+HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::size_t n, int cameras,
+                              Colours& colours)
+{
+    if (!grid.interpolate) {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kPrefetchDistance < n && cells.index[k + kPrefetchDistance] >= 0)
+                hwy::Prefetch(grid.samples + cells.index[k + kPrefetchDistance]);
+            if (cells.index[k] < 0)
+                continue;
+            const Rgb8 c = grid.samples[cells.index[k]];
+            colours.channel[0][k] = c.r;
+            colours.channel[1][k] = c.g;
+            colours.channel[2][k] = c.b;
+        }
+        return;
+    }
+
+    const D d;
+    const DI di;
+    const std::size_t lanes = hn::Lanes(d);
+    // Corner offsets in fetch order: cameras (0,0), (0,1), (1,0), (1,1); within
+    // a camera (lower, lower), (lower, upper t), (upper s, lower), (upper, upper).
+    const std::int32_t s1 = grid.step[0], t1 = grid.step[1];
+    const std::int32_t image[4] = {0, t1, s1, s1 + t1};
+    const std::int32_t camera[4] = {0, grid.step[3], grid.step[2], grid.step[2] + grid.step[3]};
+    // Lanes that miss keep whatever corners the block held before: their
+    // blends are thrown away, so they only need to be numbers.
+    CornerBlock block = {};
+    for (std::size_t k = 0; k < n; k += lanes) {
+        // Gather the corners of the lanes that hit.
+        bool any = false;
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const std::size_t p = k + lane;
+            if (p + kPrefetchDistance < n)
+                PrefetchCorners(grid, cells.index[p + kPrefetchDistance], cameras);
+            if (p >= n || cells.index[p] < 0)
+                continue;
+            any = true;
+            const Rgb8* base = grid.samples + cells.index[p];
+            for (int g = 0; g < cameras; ++g)
+                for (int i = 0; i < 4; ++i) {
+                    const Rgb8 c = base[camera[g] + image[i]];
+                    block.value[4 * g + i][0][lane] = c.r;
+                    block.value[4 * g + i][1][lane] = c.g;
+                    block.value[4 * g + i][2][lane] = c.b;
+                }
+        }
+        if (!any)
+            continue;
+
+        // Blend the image axes within each camera, then the camera axes.
+        const VD ws = hn::LoadU(d, cells.weight[0] + k);
+        const VD wt = hn::LoadU(d, cells.weight[1] + k);
+        VD result[3];
+        if (cameras == 1) {
+            BlendGroup(block, 0, ws, wt, result);
+        } else {
+            VD group[4][3];
+            for (int g = 0; g < 4; ++g)
+                BlendGroup(block, 4 * g, ws, wt, group[g]);
+            const VD wu = hn::LoadU(d, cells.weight[2] + k);
+            const VD wv = hn::LoadU(d, cells.weight[3] + k);
+            for (int c = 0; c < 3; ++c)
+                result[c] = BlendChannel(group[0][c], group[1][c], group[2][c], group[3][c], wu, wv);
+        }
+        std::int32_t out[3][kMaxLanes];
+        for (int c = 0; c < 3; ++c)
+            hn::StoreU(hn::DemoteTo(di, result[c]), di, out[c]);
+        for (std::size_t lane = 0; lane < lanes && k + lane < n; ++lane)
+            if (cells.index[k + lane] >= 0)
+                for (int c = 0; c < 3; ++c)
+                    colours.channel[c][k + lane] = out[c][lane];
+    }
+}
+
+// Frame bytes from sums and counts, n values (3 per pixel): sum / count
+// where the count is above 0, else the grey 127. The quotient is taken in
+// double and truncated; for 0 <= sum < 2^31 and 0 < count < 2^31 that is
+// exactly the integer quotient q: the rounded quotient is never below q (q is
+// a double), and its rounding error, below 2^-22 / count, is less than its
+// distance to q + 1, which is at least 1 / count.
+HWY_INLINE void Average(const std::int32_t* sums, const std::int32_t* counts, std::size_t n, std::uint8_t* frame)
+{
+    const D d;
+    const DI di;
+    const hn::Rebind<std::uint8_t, D> du8;
+    const std::size_t lanes = hn::Lanes(d);
+    std::size_t k = 0;
+    for (; k + lanes <= n; k += lanes) {
+        const VD count = hn::PromoteTo(d, hn::LoadU(di, counts + k));
+        const auto sampled = count > hn::Zero(d);
+        const VD divisor = hn::IfThenElse(sampled, count, hn::Set(d, 1.0));
+        const VD quotient = hn::PromoteTo(d, hn::LoadU(di, sums + k)) / divisor;
+        const VD value = hn::IfThenElse(sampled, quotient, hn::Set(d, 127.0));
+        hn::StoreU(hn::DemoteTo(du8, hn::DemoteTo(di, value)), du8, frame + k);
+    }
+    for (; k < n; ++k)
+        frame[k] = static_cast<std::uint8_t>(counts[k] > 0 ? sums[k] / counts[k] : 127);
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace mirelo_simd
+HWY_AFTER_NAMESPACE();
+
+#endif

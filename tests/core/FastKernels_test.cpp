@@ -1,0 +1,208 @@
+// The fast pass's lookup and blend kernels against CLightField's own, case
+// by case, on the inputs where a changed order of operations, a fused
+// multiply-add or a careless conversion would show: coordinates on grid
+// lines and a few ulps either side, NaN and infinities, weights near 0, 1/2
+// and 1, flat colours. Every SIMD target is checked.
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SimdTargets.h"
+#include "TestLightFields.h"
+#include "lightfield/ApertureRandom.h"
+#include "lightfield/LightField.h"
+#include "render/core/ApertureTable.h"
+#include "render/core/FastLookup.h"
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// x and the floats up to three ulps either side of it.
+std::vector<float> AndNeighbours(float x)
+{
+    std::vector<float> values{x};
+    float below = x, above = x;
+    for (int ulp = 0; ulp < 3; ++ulp) {
+        below = std::nextafter(below, -kInf);
+        above = std::nextafter(above, kInf);
+        values.push_back(below);
+        values.push_back(above);
+    }
+    return values;
+}
+
+std::vector<float> AwkwardWeights()
+{
+    std::vector<float> weights;
+    for (float w : {0.0f, 0.5f, 1.0f, 0.25f, 0.75f, 1.0f / 3.0f})
+        for (float x : AndNeighbours(w))
+            weights.push_back(x);
+    for (float w : {-0.0f, std::numeric_limits<float>::denorm_min(), 1e-30f, 1e-7f, 0.99999994f, 2.0f, -1.0f, kInf,
+                    -kInf, kNaN})
+        weights.push_back(w);
+    return weights;
+}
+
+std::vector<std::array<Rgb8, 4>> CornerSets()
+{
+    std::vector<std::array<Rgb8, 4>> sets;
+    // Flat colours: four equal corners, where the truncation of a sum that
+    // comes out a hair low shows.
+    for (std::uint8_t c : {0, 1, 127, 128, 254, 255})
+        sets.push_back({Rgb8{c, c, c}, Rgb8{c, c, c}, Rgb8{c, c, c}, Rgb8{c, c, c}});
+    // One corner lit, each in turn, and mixed extremes.
+    for (int lit = 0; lit < 4; ++lit) {
+        std::array<Rgb8, 4> set{};
+        set[lit] = Rgb8{255, 1, 128};
+        sets.push_back(set);
+    }
+    sets.push_back({Rgb8{0, 255, 3}, Rgb8{255, 0, 250}, Rgb8{255, 255, 0}, Rgb8{0, 0, 255}});
+    std::mt19937 random(5);
+    for (int i = 0; i < 8; ++i) {
+        std::array<Rgb8, 4> set;
+        for (Rgb8& c : set)
+            c = Rgb8{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random())};
+        sets.push_back(set);
+    }
+    return sets;
+}
+
+// The light field of the lookup tests: small, with every sample different,
+// or every sample the same colour.
+std::unique_ptr<CLightField> GridLightField(const TempDir& dir, bool flat)
+{
+    const std::string path = dir.File(flat ? "flat.lf" : "grid.lf");
+    WriteFile(path, LightFieldBytes(CountsHeader(5, 4, 3, 3), [flat](int s, int t, int u, int v) {
+                  if (flat)
+                      return Rgb8{255, 255, 255};
+                  return Rgb8{std::uint8_t(50 * s + 7 * u), std::uint8_t(80 * t + 11 * v),
+                              std::uint8_t(255 - 20 * u - 30 * v - s)};
+              }));
+    return std::make_unique<CLightField>(path);
+}
+
+// Coordinates for one axis of count samples: each grid line i / (count - 1)
+// and its neighbours, the ends, and the values no lookup may hit with.
+std::vector<float> AxisCoordinates(int count)
+{
+    std::vector<float> values;
+    for (int i = 0; i < count; ++i)
+        for (float x : AndNeighbours(static_cast<float>(double(i) / double(count - 1))))
+            values.push_back(x);
+    for (float x : AndNeighbours(0.5f))
+        values.push_back(x);
+    for (float x : {-0.0f, -0.3f, 1.7f, 1e30f, -1e30f, std::numeric_limits<float>::max(), kInf, -kInf, kNaN})
+        values.push_back(x);
+    return values;
+}
+
+struct Ray {
+    float s, t, u, v;
+};
+
+// Random combinations of the four axes' awkward coordinates.
+std::vector<Ray> AwkwardRays(const CLightField& lf, std::size_t n)
+{
+    const std::vector<float> axes[4] = {AxisCoordinates(lf.sCount), AxisCoordinates(lf.tCount),
+                                        AxisCoordinates(lf.uCount), AxisCoordinates(lf.vCount)};
+    std::mt19937 random(11);
+    const auto pick = [&](const std::vector<float>& values) { return values[random() % values.size()]; };
+    std::vector<Ray> rays(n);
+    for (Ray& r : rays)
+        r = Ray{pick(axes[0]), pick(axes[1]), pick(axes[2]), pick(axes[3])};
+    return rays;
+}
+
+} // namespace
+
+TEST(FastKernels, BlendMatchesBilerpForAwkwardWeightsAndFlatColours)
+{
+    const std::vector<float> weights = AwkwardWeights();
+    const std::vector<std::array<Rgb8, 4>> sets = CornerSets();
+    std::vector<Rgb8[4]> corners(weights.size() * weights.size() * sets.size());
+    std::vector<float> a, b;
+    std::size_t k = 0;
+    for (const auto& set : sets)
+        for (float wa : weights)
+            for (float wb : weights) {
+                std::copy(set.begin(), set.end(), corners[k++]);
+                a.push_back(wa);
+                b.push_back(wb);
+            }
+
+    ForEachSimdTarget([&] {
+        std::vector<Rgb8> out(corners.size());
+        BlendMany(corners.data(), a.data(), b.data(), corners.size(), out.data());
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            Rgb8 expected{};
+            CLightField::Bilerp(corners[i], a[i], b[i], expected);
+            ASSERT_EQ(out[i], expected) << "corners " << corners[i][0] << corners[i][1] << corners[i][2]
+                                        << corners[i][3] << ", weights " << a[i] << " " << b[i];
+        }
+    });
+}
+
+TEST(FastKernels, LookupMatchesInterpolateAroundGridLinesAndOnNonFiniteCoordinates)
+{
+    TempDir dir;
+    for (bool flat : {false, true}) {
+        const std::unique_ptr<CLightField> lf = GridLightField(dir, flat);
+        const std::vector<Ray> rays = AwkwardRays(*lf, 20000);
+        std::vector<float> s, t, u, v;
+        for (const Ray& r : rays) {
+            s.push_back(r.s);
+            t.push_back(r.t);
+            u.push_back(r.u);
+            v.push_back(r.v);
+        }
+        ForEachSimdTarget([&] {
+            for (int interpolation : {0, 1}) {
+                const Rgb8 untouched{1, 2, 3};
+                std::vector<Rgb8> out(rays.size(), untouched);
+                std::unique_ptr<bool[]> hit(new bool[rays.size()]);
+                LookUpMany(*lf, s.data(), t.data(), u.data(), v.data(), rays.size(), interpolation, out.data(),
+                           hit.get());
+                int hits = 0;
+                for (std::size_t i = 0; i < rays.size(); ++i) {
+                    Rgb8 expected = untouched;
+                    const Ray& r = rays[i];
+                    const bool expectedHit = lf->Interpolate(r.s, r.t, r.u, r.v, interpolation, expected);
+                    hits += expectedHit;
+                    ASSERT_EQ(hit[i], expectedHit) << "ray " << r.s << " " << r.t << " " << r.u << " " << r.v
+                                                   << ", interpolation " << interpolation << ", flat " << flat;
+                    ASSERT_EQ(out[i], expected) << "ray " << r.s << " " << r.t << " " << r.u << " " << r.v
+                                                << ", interpolation " << interpolation << ", flat " << flat;
+                }
+                EXPECT_GT(hits, 1000) << "the rays should hit often enough to test the blend";
+            }
+        });
+    }
+}
+
+TEST(FastKernels, ApertureTableGivesSampleDiskPoints)
+{
+    // Every angle draw, with distance draws at the ends and in between and a
+    // spread of radii, the awkward ones included.
+    const ApertureTable& table = TheApertureTable();
+    const float radii[] = {0.5f, 0.05f, 1.0f / 3.0f, 7.25f, 1e-30f, 3e38f, kInf};
+    for (int first : {0, 1, 2, 16383, 16384, 32766, 32767})
+        for (float radius : radii)
+            for (int second = 0; second < ApertureTable::kSize; ++second) {
+                const float uniforms[2] = {ApertureRandom::ToUniform(first), ApertureRandom::ToUniform(second)};
+                float du = 0.0f, dv = 0.0f;
+                CLightField::SampleDisk(uniforms, radius, du, dv);
+                const double r = std::sqrt(static_cast<double>(uniforms[0])) * static_cast<double>(radius);
+                const auto tableDu = static_cast<float>(r * table.angle[second].cos);
+                const auto tableDv = static_cast<float>(r * table.angle[second].sin);
+                ASSERT_EQ(std::memcmp(&tableDu, &du, sizeof du), 0) << first << " " << second << " " << radius;
+                ASSERT_EQ(std::memcmp(&tableDv, &dv, sizeof dv), 0) << first << " " << second << " " << radius;
+            }
+}
