@@ -10,4 +10,7 @@ set(MIRELO_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined
 if(MIRELO_SANITIZE)
   add_compile_options(-fsanitize=${MIRELO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${MIRELO_SANITIZE})
+  # The sanitizers' instrumentation makes GCC see uninitialised values in
+  # libstdc++'s own headers (std::function inside <regex>) that are not there.
+  add_compile_options(-Wno-maybe-uninitialized)
 endif()

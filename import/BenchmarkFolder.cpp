@@ -106,9 +106,9 @@ bool PlanBenchmarkFolder(const std::string& folder, const std::vector<std::strin
     plan.views.clear();
     for (std::size_t i = 0; i < count; ++i) {
         if (byIndex[i].empty()) {
-            char expected[32];
-            std::snprintf(expected, sizeof expected, "input_Cam%03zu.png", i);
-            error = folder + "/" + expected + " is missing: view " + std::to_string(i) + " of " + path;
+            std::string number = std::to_string(i);
+            number.insert(0, number.size() < 3 ? 3 - number.size() : 0, '0');
+            error = folder + "/input_Cam" + number + ".png is missing: view " + std::to_string(i) + " of " + path;
             return false;
         }
         ViewSource source;
