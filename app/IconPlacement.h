@@ -8,7 +8,6 @@ struct IconPlacement {
     int y;
 };
 
-inline IconPlacement CentredIconPlacement(int clientWidth, int clientHeight, int iconWidth, int iconHeight)
-{
+inline IconPlacement CentredIconPlacement(int clientWidth, int clientHeight, int iconWidth, int iconHeight) {
     return IconPlacement{(clientWidth - iconWidth + 1) / 2, (clientHeight - iconHeight + 1) / 2};
 }

@@ -8,8 +8,7 @@
 #include "import/ImportLightField.h"
 #include "lightfield/LightField.h"
 
-CLightField* NewImportedLightField(const std::string& path)
-{
+CLightField* NewImportedLightField(const std::string& path) {
     ImportedLightField imported;
     std::string error;
     if (!ImportLightField(path, ImportOptions(), imported, error)) {

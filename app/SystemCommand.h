@@ -4,7 +4,4 @@
 
 // System-menu commands carry flags in their low four bits, so only the
 // identifier masked with 0xFFF0 names the command.
-inline bool IsAboutBoxCommand(unsigned int nID)
-{
-    return (nID & 0xFFF0) == IDM_ABOUTBOX;
-}
+inline bool IsAboutBoxCommand(unsigned int nID) { return (nID & 0xFFF0) == IDM_ABOUTBOX; }

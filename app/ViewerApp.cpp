@@ -15,13 +15,9 @@ END_MESSAGE_MAP()
 CViewerApp theApp;
 
 // The program's resources are known to the layer before anything loads one.
-CViewerApp::CViewerApp()
-{
-    AfxRegisterResources(MireloResources());
-}
+CViewerApp::CViewerApp() { AfxRegisterResources(MireloResources()); }
 
-BOOL CViewerApp::InitInstance()
-{
+BOOL CViewerApp::InitInstance() {
     AfxEnableControlContainer();
     Enable3dControlsStatic();
 

@@ -16,38 +16,28 @@ namespace {
 // Loads the light field; a file too large for memory gives an empty light
 // field too, as any other file that cannot be read does. A folder of views
 // or an image is imported instead.
-CLightField* LoadLightField(const CString& path)
-{
+CLightField* LoadLightField(const CString& path) {
     try {
         const std::string name(path.GetString());
-        if (!name.empty() && IsImportablePath(name))
-            return NewImportedLightField(name);
+        if (!name.empty() && IsImportablePath(name)) return NewImportedLightField(name);
         return new CLightField(name);
     } catch (const std::bad_alloc&) {
         return new CLightField(std::string());
     }
 }
 
-} // namespace
+}  // namespace
 
 CViewerDlg::CViewerDlg(CWnd* pParent)
-    : CDialog(IDD_VIEWER_DIALOG, pParent)
-    , m_hDC(nullptr)
-    , m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME))
-    , m_pLightField(nullptr)
-    , m_pRedrawThread(nullptr)
-{
-}
+    : CDialog(IDD_VIEWER_DIALOG, pParent),
+      m_hDC(nullptr),
+      m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)),
+      m_pLightField(nullptr),
+      m_pRedrawThread(nullptr) {}
 
-CViewerDlg::~CViewerDlg()
-{
-    delete m_pLightField;
-}
+CViewerDlg::~CViewerDlg() { delete m_pLightField; }
 
-void CViewerDlg::DoDataExchange(CDataExchange* pDX)
-{
-    CDialog::DoDataExchange(pDX);
-}
+void CViewerDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
 
 BEGIN_MESSAGE_MAP(CViewerDlg, CDialog)
     ON_WM_SYSCOMMAND()
@@ -57,8 +47,7 @@ BEGIN_MESSAGE_MAP(CViewerDlg, CDialog)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-BOOL CViewerDlg::OnInitDialog()
-{
+BOOL CViewerDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
     // The About item goes at the end of the system menu.
@@ -97,23 +86,17 @@ BOOL CViewerDlg::OnInitDialog()
     return TRUE;
 }
 
-void CViewerDlg::SetupPixelFormat(HDC hDC)
-{
-    SetupViewPixelFormat(hDC);
-}
+void CViewerDlg::SetupPixelFormat(HDC hDC) { SetupViewPixelFormat(hDC); }
 
-void CViewerDlg::SetupSlider(int nID, int nMin, int nMax, int nPos, int nTicFreq)
-{
+void CViewerDlg::SetupSlider(int nID, int nMin, int nMax, int nPos, int nTicFreq) {
     CWnd* pSlider = GetDlgItem(nID);
     pSlider->SendMessage(TBM_SETRANGEMIN, FALSE, nMin);
     pSlider->SendMessage(TBM_SETRANGEMAX, FALSE, nMax);
     pSlider->SendMessage(TBM_SETPOS, TRUE, nPos);
-    if (nTicFreq != 0)
-        pSlider->SendMessage(TBM_SETTICFREQ, nTicFreq, 0);
+    if (nTicFreq != 0) pSlider->SendMessage(TBM_SETTICFREQ, nTicFreq, 0);
 }
 
-void CViewerDlg::StartRedrawThread()
-{
+void CViewerDlg::StartRedrawThread() {
     // Every member is set before the thread exists, so it sees them whole.
     m_pRedrawThread = new CRedrawThread;
     m_pRedrawThread->m_bAutoDelete = FALSE;
@@ -126,8 +109,7 @@ void CViewerDlg::StartRedrawThread()
     }
 }
 
-void CViewerDlg::OnSysCommand(UINT nID, LPARAM lParam)
-{
+void CViewerDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     if (IsAboutBoxCommand(nID)) {
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
@@ -136,8 +118,7 @@ void CViewerDlg::OnSysCommand(UINT nID, LPARAM lParam)
     }
 }
 
-void CViewerDlg::OnPaint()
-{
+void CViewerDlg::OnPaint() {
     if (!IsIconic()) {
         CDialog::OnPaint();
         return;
@@ -156,27 +137,20 @@ void CViewerDlg::OnPaint()
     EndPaint(&ps);
 }
 
-HCURSOR CViewerDlg::OnQueryDragIcon()
-{
-    return (HCURSOR)m_hIcon;
-}
+HCURSOR CViewerDlg::OnQueryDragIcon() { return (HCURSOR)m_hIcon; }
 
-int CViewerDlg::OnCreate(LPCREATESTRUCT lpCreateStruct)
-{
-    if (CDialog::OnCreate(lpCreateStruct) == -1)
-        return -1;
+int CViewerDlg::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CDialog::OnCreate(lpCreateStruct) == -1) return -1;
     return 0;
 }
 
-void CViewerDlg::OnDestroy()
-{
+void CViewerDlg::OnDestroy() {
     CDialog::OnDestroy();
     // The render thread has ended by now: DestroyWindow waited for it.
     ::ReleaseDC(GetDlgItem(IDC_VIEW_AREA)->GetSafeHwnd(), m_hDC);
 }
 
-BOOL CViewerDlg::DestroyWindow()
-{
+BOOL CViewerDlg::DestroyWindow() {
     if (m_pRedrawThread != nullptr) {
         // Stop, and keep answering the thread's control reads until it ends.
         m_pRedrawThread->m_bStop = true;

@@ -21,16 +21,13 @@ namespace {
 // The benchmarks' scratch directory, removed with its files at exit.
 class ScratchDir {
 public:
-    ScratchDir()
-    {
+    ScratchDir() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/mirelo-bench-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a scratch directory at " + pattern);
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch directory at " + pattern);
         m_path = pattern;
     }
-    ~ScratchDir()
-    {
+    ~ScratchDir() {
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
     }
@@ -40,21 +37,18 @@ private:
     std::string m_path;
 };
 
-ScratchDir& Scratch()
-{
+ScratchDir& Scratch() {
     static ScratchDir dir;
     return dir;
 }
 
-} // namespace
+}  // namespace
 
-const CLightField& DefaultSample()
-{
+const CLightField& DefaultSample() {
     static const std::unique_ptr<CLightField> sample = [] {
         const std::string path = Scratch().File("sample.lf");
         std::string error;
-        if (!WriteSampleLightField(path, SampleGrid{}, error))
-            throw std::runtime_error(error);
+        if (!WriteSampleLightField(path, SampleGrid{}, error)) throw std::runtime_error(error);
         auto lf = std::make_unique<CLightField>(path);
         std::remove(path.c_str());
         return lf;
@@ -62,8 +56,7 @@ const CLightField& DefaultSample()
     return *sample;
 }
 
-const LargeFile& LargeLightFieldFile()
-{
+const LargeFile& LargeLightFieldFile() {
     static const LargeFile file = [] {
         // 512 x 512 images on a 36 x 36 grid: 1,019,215,912 bytes.
         LightFieldHeader h;
@@ -90,8 +83,7 @@ const LargeFile& LargeLightFieldFile()
             ok = writer.WriteSamples(block.data(), n, error);
             left -= std::int64_t(n);
         }
-        if (!ok || !writer.Commit(error))
-            throw std::runtime_error(error);
+        if (!ok || !writer.Commit(error)) throw std::runtime_error(error);
         return large;
     }();
     return file;

@@ -8,8 +8,7 @@
 
 namespace {
 
-void LoadLightField(benchmark::State& state)
-{
+void LoadLightField(benchmark::State& state) {
     const LargeFile& file = LargeLightFieldFile();
     for (auto _ : state) {
         const CLightField lightField(file.path);
@@ -24,4 +23,4 @@ void LoadLightField(benchmark::State& state)
 
 BENCHMARK(LoadLightField)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace

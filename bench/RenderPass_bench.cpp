@@ -22,8 +22,7 @@ constexpr std::int32_t kHeight = 330;
 // on one thread per core.
 enum class Pass { Reference = 0, FastOneThread = 1, FastAllCores = 2 };
 
-void RenderPass(benchmark::State& state)
-{
+void RenderPass(benchmark::State& state) {
     const CLightField& lightField = DefaultSample();
 
     // The viewer's opening settings, with the two switches from the arguments.
@@ -61,4 +60,4 @@ BENCHMARK(RenderPass)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-} // namespace
+}  // namespace

@@ -8,8 +8,7 @@
 
 namespace {
 
-const std::regex& BenchmarkName()
-{
+const std::regex& BenchmarkName() {
     static const std::regex name(R"(input_Cam(\d+)\.png)", std::regex::icase);
     return name;
 }
@@ -18,8 +17,7 @@ constexpr char kParameters[] = "parameters.cfg";
 
 // A key of the parameters that must be there and be a number.
 bool Number(const IniValues& values, const std::string& path, const char* section, const char* key, double& out,
-            std::string& error)
-{
+            std::string& error) {
     const auto s = values.find(section);
     const auto k = s == values.end() ? std::map<std::string, std::string>::const_iterator() : s->second.find(key);
     if (s == values.end() || k == s->second.end()) {
@@ -37,23 +35,21 @@ bool Number(const IniValues& values, const std::string& path, const char* sectio
     return true;
 }
 
-bool Count(const IniValues& values, const std::string& path, const char* key, std::int32_t& out, std::string& error)
-{
+bool Count(const IniValues& values, const std::string& path, const char* key, std::int32_t& out, std::string& error) {
     double value = 0.0;
-    if (!Number(values, path, "extrinsics", key, value, error))
-        return false;
+    if (!Number(values, path, "extrinsics", key, value, error)) return false;
     if (value < 1.0 || value > 4096.0 || value != std::floor(value)) {
-        error = path + ": " + key + " in [extrinsics] must be a whole number from 1 to 4096, not " + std::to_string(value);
+        error =
+            path + ": " + key + " in [extrinsics] must be a whole number from 1 to 4096, not " + std::to_string(value);
         return false;
     }
     out = std::int32_t(value);
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool LooksLikeBenchmarkFolder(const std::vector<std::string>& names)
-{
+bool LooksLikeBenchmarkFolder(const std::vector<std::string>& names) {
     bool parameters = false, views = false;
     for (const std::string& name : names) {
         parameters = parameters || name == kParameters;
@@ -63,12 +59,10 @@ bool LooksLikeBenchmarkFolder(const std::vector<std::string>& names)
 }
 
 bool PlanBenchmarkFolder(const std::string& folder, const std::vector<std::string>& names, ViewPlan& plan,
-                         std::string& error)
-{
+                         std::string& error) {
     const std::string path = folder + "/" + kParameters;
     IniValues values;
-    if (!ReadIniFile(path, values, error))
-        return false;
+    if (!ReadIniFile(path, values, error)) return false;
     std::int32_t columns = 0, rows = 0;
     double baseline = 0.0, focusDistance = 0.0, low = 0.0, high = 0.0;
     if (!Count(values, path, "num_cams_x", columns, error) || !Count(values, path, "num_cams_y", rows, error) ||
@@ -86,8 +80,7 @@ bool PlanBenchmarkFolder(const std::string& folder, const std::vector<std::strin
     std::vector<std::string> byIndex(count);
     for (const std::string& name : names) {
         std::smatch match;
-        if (!std::regex_match(name, match, BenchmarkName()))
-            continue;
+        if (!std::regex_match(name, match, BenchmarkName())) continue;
         const unsigned long index = std::strtoul(match[1].str().c_str(), nullptr, 10);
         if (index >= count) {
             error = folder + "/" + name + ": view " + std::to_string(index) + " is beyond the " +

@@ -10,10 +10,10 @@
 namespace {
 
 // out_RR_CC.png, out_RR_CC_Y_X.png, either with a "_" before the extension.
-const std::regex& CameraArrayName()
-{
-    static const std::regex name(R"(out_(\d+)_(\d+)(_([-+]?[0-9.]+(?:[eE][-+]?\d+)?)_([-+]?[0-9.]+(?:[eE][-+]?\d+)?))?_?\.(png|jpe?g))",
-                                 std::regex::icase);
+const std::regex& CameraArrayName() {
+    static const std::regex name(
+        R"(out_(\d+)_(\d+)(_([-+]?[0-9.]+(?:[eE][-+]?\d+)?)_([-+]?[0-9.]+(?:[eE][-+]?\d+)?))?_?\.(png|jpe?g))",
+        std::regex::icase);
     return name;
 }
 
@@ -26,8 +26,7 @@ struct NamedView {
 };
 
 // The slope of a least-squares line through (index, position) pairs.
-double Slope(const std::vector<std::pair<double, double>>& points)
-{
+double Slope(const std::vector<std::pair<double, double>>& points) {
     double meanIndex = 0.0, meanPosition = 0.0;
     for (const auto& p : points) {
         meanIndex += p.first;
@@ -43,27 +42,23 @@ double Slope(const std::vector<std::pair<double, double>>& points)
     return variance > 0.0 ? covariance / variance : 0.0;
 }
 
-} // namespace
+}  // namespace
 
-bool LooksLikeCameraArrayFolder(const std::vector<std::string>& names)
-{
+bool LooksLikeCameraArrayFolder(const std::vector<std::string>& names) {
     for (const std::string& name : names)
-        if (std::regex_match(name, CameraArrayName()))
-            return true;
+        if (std::regex_match(name, CameraArrayName())) return true;
     return false;
 }
 
 bool PlanCameraArrayFolder(const std::string& folder, const std::vector<std::string>& names, ViewPlan& plan,
-                           std::string& error)
-{
+                           std::string& error) {
     std::map<std::pair<int, int>, std::string> byPlace;
     std::vector<NamedView> found;
     int rows = 0, columns = 0;
     bool allPositioned = true;
     for (const std::string& name : names) {
         std::smatch match;
-        if (!std::regex_match(name, match, CameraArrayName()))
-            continue;
+        if (!std::regex_match(name, match, CameraArrayName())) continue;
         NamedView view;
         view.row = std::atoi(match[1].str().c_str());
         view.column = std::atoi(match[2].str().c_str());

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-FocusPlan PlanFocus(const DisparityRange& range, bool shear, double scale)
-{
+FocusPlan PlanFocus(const DisparityRange& range, bool shear, double scale) {
     FocusPlan plan;
     if (shear) {
         plan.shear = (range.nearest - 4.0 * range.farthest) / 3.0;
@@ -27,8 +26,7 @@ FocusPlan PlanFocus(const DisparityRange& range, bool shear, double scale)
     return plan;
 }
 
-FocusPlan DefaultFocus()
-{
+FocusPlan DefaultFocus() {
     FocusPlan plan;
     plan.focusNear = 1.0;
     plan.focusFar = 0.25;
@@ -36,8 +34,7 @@ FocusPlan DefaultFocus()
 }
 
 LightFieldHeader PackedHeader(std::int32_t width, std::int32_t height, std::int32_t columns, std::int32_t rows,
-                              const FocusPlan& plan, double aspect)
-{
+                              const FocusPlan& plan, double aspect) {
     LightFieldHeader h;
     h.sCount = width;
     h.tCount = height;
@@ -57,13 +54,11 @@ LightFieldHeader PackedHeader(std::int32_t width, std::int32_t height, std::int3
     return h;
 }
 
-std::array<float, 6> HeaderFloats(const LightFieldHeader& h)
-{
+std::array<float, 6> HeaderFloats(const LightFieldHeader& h) {
     return {h.refocusDivisor, h.refocusNumerator, h.focusScale, h.apertureScale, h.sShiftDivisor, h.tShiftDivisor};
 }
 
-void SetHeaderFloats(LightFieldHeader& h, const std::array<float, 6>& f)
-{
+void SetHeaderFloats(LightFieldHeader& h, const std::array<float, 6>& f) {
     h.refocusDivisor = f[0];
     h.refocusNumerator = f[1];
     h.focusScale = f[2];

@@ -5,12 +5,10 @@
 #include "import/NaturalOrder.h"
 
 bool PlanGridFolder(const std::string& folder, const std::vector<std::string>& names, std::int32_t columns,
-                    std::int32_t rows, bool transposed, ViewPlan& plan, std::string& error)
-{
+                    std::int32_t rows, bool transposed, ViewPlan& plan, std::string& error) {
     std::vector<std::string> images;
     for (const std::string& name : names)
-        if (HasImageExtension(name))
-            images.push_back(name);
+        if (HasImageExtension(name)) images.push_back(name);
     std::sort(images.begin(), images.end(), NaturalLess);
     const std::size_t count = std::size_t(columns) * std::size_t(rows);
     if (images.size() != count) {

@@ -11,15 +11,13 @@
 
 namespace {
 
-std::uint8_t RoundTo8Bits(std::uint16_t value)
-{
+std::uint8_t RoundTo8Bits(std::uint16_t value) {
     return static_cast<std::uint8_t>((std::uint32_t(value) * 255u + 32767u) / 65535u);
 }
 
-} // namespace
+}  // namespace
 
-bool ReadImageSize(const std::string& path, std::int32_t& width, std::int32_t& height, std::string& error)
-{
+bool ReadImageSize(const std::string& path, std::int32_t& width, std::int32_t& height, std::string& error) {
     QImageReader reader(QString::fromStdString(path));
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) {
@@ -38,8 +36,7 @@ bool ReadImageSize(const std::string& path, std::int32_t& width, std::int32_t& h
     return true;
 }
 
-bool DecodeImage(const std::string& path, DecodedImage& image, std::string& error)
-{
+bool DecodeImage(const std::string& path, DecodedImage& image, std::string& error) {
     // Lenslet images pass Qt's default limit of 256 MB; the light field's
     // own size limit is checked before anything is decoded.
     QImageReader::setAllocationLimit(4096);
@@ -63,9 +60,9 @@ bool DecodeImage(const std::string& path, DecodedImage& image, std::string& erro
             const auto* row = reinterpret_cast<const std::uint16_t*>(wide.constScanLine(y));
             for (std::size_t x = 0; x < width; ++x) {
                 const std::uint16_t* p = row + 4 * x;
-                image.pixels[std::size_t(y) * width + x] = Rgb8{RoundTo8Bits(p[0]), RoundTo8Bits(p[1]), RoundTo8Bits(p[2])};
-                if (alpha)
-                    image.alpha[std::size_t(y) * width + x] = RoundTo8Bits(p[3]);
+                image.pixels[std::size_t(y) * width + x] =
+                    Rgb8{RoundTo8Bits(p[0]), RoundTo8Bits(p[1]), RoundTo8Bits(p[2])};
+                if (alpha) image.alpha[std::size_t(y) * width + x] = RoundTo8Bits(p[3]);
             }
         }
         return true;
@@ -89,22 +86,20 @@ bool DecodeImage(const std::string& path, DecodedImage& image, std::string& erro
     return true;
 }
 
-bool HasImageExtension(const std::string& name)
-{
-    static const char* const kExtensions[] = {".png", ".jpg", ".jpeg", ".bmp", ".tif", ".tiff", ".webp", ".ppm", ".pgm"};
+bool HasImageExtension(const std::string& name) {
+    static const char* const kExtensions[] = {".png",  ".jpg",  ".jpeg", ".bmp", ".tif",
+                                              ".tiff", ".webp", ".ppm",  ".pgm"};
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     for (const char* extension : kExtensions) {
         const std::size_t n = std::strlen(extension);
-        if (lower.size() > n && lower.compare(lower.size() - n, n, extension) == 0)
-            return true;
+        if (lower.size() > n && lower.compare(lower.size() - n, n, extension) == 0) return true;
     }
     return false;
 }
 
 bool WritePngImage(const std::string& path, std::int32_t width, std::int32_t height, const Rgb8* pixels,
-                   std::string& error)
-{
+                   std::string& error) {
     QImage rgb(width, height, QImage::Format_RGB888);
     if (rgb.isNull()) {
         error = "cannot write " + path + ": not enough memory for the image";

@@ -21,14 +21,15 @@ struct LayoutNaming {
 };
 
 const LayoutNaming kLayoutNames[] = {
-    {ImportLayout::CameraArray, "camera-array"}, {ImportLayout::Benchmark, "benchmark"},
-    {ImportLayout::Grid, "grid"},                {ImportLayout::Mosaic, "mosaic"},
+    {ImportLayout::CameraArray, "camera-array"},
+    {ImportLayout::Benchmark, "benchmark"},
+    {ImportLayout::Grid, "grid"},
+    {ImportLayout::Mosaic, "mosaic"},
     {ImportLayout::Lenslet, "lenslet"},
 };
 
 // The largest size of the same shape whose light field stays within the limit.
-std::string SizeThatFits(std::int64_t width, std::int64_t height, std::int64_t cameras)
-{
+std::string SizeThatFits(std::int64_t width, std::int64_t height, std::int64_t cameras) {
     const double scale = std::sqrt(double(kMaxLightFieldSampleBytes) / (3.0 * double(width * height * cameras)));
     auto w = std::max<std::int64_t>(1, std::int64_t(width * scale));
     auto h = std::max<std::int64_t>(1, std::int64_t(height * scale));
@@ -47,24 +48,17 @@ std::string SizeThatFits(std::int64_t width, std::int64_t height, std::int64_t c
 class ViewAssembler {
 public:
     ViewAssembler(const ViewPlan& plan, const ImportOptions& options, double shear, ImportedLightField& result)
-        : m_plan(plan), m_options(options), m_shear(shear), m_result(result)
-    {
-    }
+        : m_plan(plan), m_options(options), m_shear(shear), m_result(result) {}
 
-    bool Run(std::string& error)
-    {
+    bool Run(std::string& error) {
         const bool oneImage = m_plan.files.size() == 1 && m_plan.views.size() > 1;
-        if (oneImage && !DecodeImage(m_plan.files[0], m_shared, error))
-            return false;
-        if (oneImage && !CheckSize(m_plan.files[0], m_shared, true, error))
-            return false;
+        if (oneImage && !DecodeImage(m_plan.files[0], m_shared, error)) return false;
+        if (oneImage && !CheckSize(m_plan.files[0], m_shared, true, error)) return false;
         const unsigned threads = std::max(1u, std::min<unsigned>(m_options.threads, unsigned(m_plan.views.size())));
         std::vector<std::thread> workers;
-        for (unsigned i = 1; i < threads; ++i)
-            workers.emplace_back([this, oneImage] { Work(oneImage); });
+        for (unsigned i = 1; i < threads; ++i) workers.emplace_back([this, oneImage] { Work(oneImage); });
         Work(oneImage);
-        for (std::thread& worker : workers)
-            worker.join();
+        for (std::thread& worker : workers) worker.join();
         if (m_failed) {
             error = m_error;
             return false;
@@ -73,13 +67,11 @@ public:
     }
 
 private:
-    void Work(bool oneImage)
-    {
+    void Work(bool oneImage) {
         try {
             for (;;) {
                 const std::size_t index = m_next++;
-                if (index >= m_plan.views.size() || m_failed)
-                    return;
+                if (index >= m_plan.views.size() || m_failed) return;
                 std::string error;
                 if (!Place(index, oneImage, error)) {
                     Fail(error);
@@ -87,27 +79,24 @@ private:
                 }
                 std::lock_guard<std::mutex> lock(m_mutex);
                 ++m_done;
-                if (m_options.progress)
-                    m_options.progress(m_done, int(m_plan.views.size()));
+                if (m_options.progress) m_options.progress(m_done, int(m_plan.views.size()));
             }
         } catch (const std::bad_alloc&) {
             Fail("not enough memory to decode the views");
         }
     }
 
-    void Fail(const std::string& error)
-    {
+    void Fail(const std::string& error) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_failed)
-            m_error = error;
+        if (!m_failed) m_error = error;
         m_failed = true;
     }
 
-    bool CheckSize(const std::string& path, const DecodedImage& image, bool whole, std::string& error) const
-    {
+    bool CheckSize(const std::string& path, const DecodedImage& image, bool whole, std::string& error) const {
         const std::int32_t width = whole ? image.width : m_plan.width;
         const std::int32_t height = whole ? image.height : m_plan.height;
-        if (image.width < width || image.height < height || (!whole && (image.width != width || image.height != height))) {
+        if (image.width < width || image.height < height ||
+            (!whole && (image.width != width || image.height != height))) {
             error = path + " decoded as " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                     " pixels, not the " + std::to_string(width) + " x " + std::to_string(height) + " its header said";
             return false;
@@ -115,8 +104,7 @@ private:
         return true;
     }
 
-    bool Place(std::size_t index, bool oneImage, std::string& error)
-    {
+    bool Place(std::size_t index, bool oneImage, std::string& error) {
         const ViewSource& source = m_plan.views[index];
         ViewImage view;
         if (oneImage) {
@@ -124,8 +112,7 @@ private:
         } else {
             DecodedImage decoded;
             const std::string& path = m_plan.files[std::size_t(source.file)];
-            if (!DecodeImage(path, decoded, error) || !CheckSize(path, decoded, false, error))
-                return false;
+            if (!DecodeImage(path, decoded, error) || !CheckSize(path, decoded, false, error)) return false;
             view.width = decoded.width;
             view.height = decoded.height;
             view.pixels = std::move(decoded.pixels);
@@ -166,36 +153,29 @@ private:
     int m_done = 0;
 };
 
-} // namespace
+}  // namespace
 
-const char* LayoutName(ImportLayout layout)
-{
+const char* LayoutName(ImportLayout layout) {
     for (const LayoutNaming& naming : kLayoutNames)
-        if (naming.layout == layout)
-            return naming.name;
+        if (naming.layout == layout) return naming.name;
     return "detected";
 }
 
-std::optional<ImportLayout> LayoutOfName(const std::string& name)
-{
+std::optional<ImportLayout> LayoutOfName(const std::string& name) {
     for (const LayoutNaming& naming : kLayoutNames)
-        if (name == naming.name)
-            return naming.layout;
+        if (name == naming.name) return naming.layout;
     return std::nullopt;
 }
 
-bool IsImportablePath(const std::string& path)
-{
+bool IsImportablePath(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::is_directory(path, ignored) || HasImageExtension(path);
 }
 
 bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
-                      std::string& error)
-{
+                      std::string& error) {
     ViewPlan plan;
-    if (!PlanLayout(path, options, plan, error))
-        return false;
+    if (!PlanLayout(path, options, plan, error)) return false;
     const std::string& first = plan.files[0];
 
     // The views' size as written: cropped, then resampled.

@@ -36,32 +36,32 @@ struct DisparityRange {
 
 struct ImportOptions {
     ImportLayout layout = ImportLayout::Detect;
-    std::int32_t columns = 0;  // cameras across, from --grid or --mosaic; 0 when not given
-    std::int32_t rows = 0;     // cameras down
-    std::int32_t lensletPitch = 0;  // pixels per microlens, 0 when not given
-    std::int32_t lensletViews = 0;  // K x K central views to keep, 0 for the default
-    bool flipX = false;      // mirror the camera columns
-    bool flipY = false;      // mirror the camera rows
-    bool transpose = false;  // the files go column by column
+    std::int32_t columns = 0;                 // cameras across, from --grid or --mosaic; 0 when not given
+    std::int32_t rows = 0;                    // cameras down
+    std::int32_t lensletPitch = 0;            // pixels per microlens, 0 when not given
+    std::int32_t lensletViews = 0;            // K x K central views to keep, 0 for the default
+    bool flipX = false;                       // mirror the camera columns
+    bool flipY = false;                       // mirror the camera rows
+    bool transpose = false;                   // the files go column by column
     std::optional<DisparityRange> disparity;  // overrides what the input says
-    bool shear = true;       // shift the views so that every focus position has a plane
+    bool shear = true;                        // shift the views so that every focus position has a plane
     std::int32_t cropX = 0, cropY = 0, cropWidth = 0, cropHeight = 0;  // width 0: no crop
-    std::int32_t width = 0, height = 0;  // resample the views to this size; 0: keep
-    unsigned threads = 2;    // decoding threads
-    std::function<void(int done, int total)> progress;  // hears each finished view
+    std::int32_t width = 0, height = 0;                                // resample the views to this size; 0: keep
+    unsigned threads = 2;                                              // decoding threads
+    std::function<void(int done, int total)> progress;                 // hears each finished view
 };
 
 // What the import found and chose, for the user to read.
 struct ImportSummary {
-    std::string layout;                 // the layout's name
-    std::int32_t columns = 0, rows = 0; // cameras
-    std::int32_t width = 0, height = 0; // pixels of one view, as written
-    std::string focusSource;            // where the focus range came from
+    std::string layout;                       // the layout's name
+    std::int32_t columns = 0, rows = 0;       // cameras
+    std::int32_t width = 0, height = 0;       // pixels of one view, as written
+    std::string focusSource;                  // where the focus range came from
     std::optional<DisparityRange> disparity;  // the range, when one was used
-    double shear = 0.0;   // pixels per camera step added to every disparity
-    double focusNear = 0.0;  // disparity Focal Distance 0 focuses, in written pixels
-    double focusFar = 0.0;   // disparity Focal Distance 10 focuses
-    std::string note;        // a warning, or empty
+    double shear = 0.0;                       // pixels per camera step added to every disparity
+    double focusNear = 0.0;                   // disparity Focal Distance 0 focuses, in written pixels
+    double focusFar = 0.0;                    // disparity Focal Distance 10 focuses
+    std::string note;                         // a warning, or empty
 };
 
 struct ImportedLightField {

@@ -6,19 +6,16 @@
 
 namespace {
 
-std::string Trimmed(const std::string& text)
-{
+std::string Trimmed(const std::string& text) {
     const char* space = " \t\r\n";
     const std::size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos)
-        return std::string();
+    if (first == std::string::npos) return std::string();
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
-} // namespace
+}  // namespace
 
-bool ReadIniFile(const std::string& path, IniValues& values, std::string& error)
-{
+bool ReadIniFile(const std::string& path, IniValues& values, std::string& error) {
     std::ifstream in(path);
     if (!in) {
         error = "cannot read " + path + ": " + std::strerror(errno);
@@ -30,8 +27,7 @@ bool ReadIniFile(const std::string& path, IniValues& values, std::string& error)
     while (std::getline(in, line)) {
         ++number;
         const std::string text = Trimmed(line);
-        if (text.empty() || text[0] == '#' || text[0] == ';')
-            continue;
+        if (text.empty() || text[0] == '#' || text[0] == ';') continue;
         if (text.front() == '[' && text.back() == ']') {
             section = Trimmed(text.substr(1, text.size() - 2));
             continue;

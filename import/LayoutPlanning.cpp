@@ -12,13 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ListFolder(const std::string& folder, std::vector<std::string>& names, std::string& error)
-{
+bool ListFolder(const std::string& folder, std::vector<std::string>& names, std::string& error) {
     std::error_code failure;
     for (fs::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
         std::error_code ignored;
-        if (it->is_regular_file(ignored))
-            names.push_back(it->path().filename().string());
+        if (it->is_regular_file(ignored)) names.push_back(it->path().filename().string());
     }
     if (failure) {
         error = "cannot read the folder " + folder + ": " + failure.message();
@@ -27,14 +25,11 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names, std:
     return true;
 }
 
-bool PlanFolder(const std::string& folder, const ImportOptions& options, ViewPlan& plan, std::string& error)
-{
+bool PlanFolder(const std::string& folder, const ImportOptions& options, ViewPlan& plan, std::string& error) {
     std::vector<std::string> names;
-    if (!ListFolder(folder, names, error))
-        return false;
+    if (!ListFolder(folder, names, error)) return false;
     bool anyImage = false;
-    for (const std::string& name : names)
-        anyImage = anyImage || HasImageExtension(name);
+    for (const std::string& name : names) anyImage = anyImage || HasImageExtension(name);
     if (!anyImage) {
         error = folder + " holds no images";
         return false;
@@ -49,20 +44,17 @@ bool PlanFolder(const std::string& folder, const ImportOptions& options, ViewPla
         else if (LooksLikeBenchmarkFolder(names))
             layout = ImportLayout::Benchmark;
         else {
-            error = folder + " has neither camera-array views (out_RR_CC.png) nor benchmark views "
-                             "(input_CamNNN.png with parameters.cfg): give its grid with --grid UxV";
+            error = folder +
+                    " has neither camera-array views (out_RR_CC.png) nor benchmark views "
+                    "(input_CamNNN.png with parameters.cfg): give its grid with --grid UxV";
             return false;
         }
     }
     plan.layout = layout;
     bool planned = false;
     switch (layout) {
-    case ImportLayout::CameraArray:
-        planned = PlanCameraArrayFolder(folder, names, plan, error);
-        break;
-    case ImportLayout::Benchmark:
-        planned = PlanBenchmarkFolder(folder, names, plan, error);
-        break;
+    case ImportLayout::CameraArray: planned = PlanCameraArrayFolder(folder, names, plan, error); break;
+    case ImportLayout::Benchmark: planned = PlanBenchmarkFolder(folder, names, plan, error); break;
     case ImportLayout::Grid:
         if (options.columns <= 0) {
             error = "the grid layout of " + folder + " needs its grid: --grid UxV";
@@ -74,14 +66,12 @@ bool PlanFolder(const std::string& folder, const ImportOptions& options, ViewPla
         error = folder + " is a folder: the " + std::string(LayoutName(layout)) + " layout is one image";
         return false;
     }
-    if (!planned)
-        return false;
+    if (!planned) return false;
 
     // Every view must have the first one's size; read from the headers alone.
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
         std::int32_t width = 0, height = 0;
-        if (!ReadImageSize(plan.files[i], width, height, error))
-            return false;
+        if (!ReadImageSize(plan.files[i], width, height, error)) return false;
         if (i == 0) {
             plan.width = width;
             plan.height = height;
@@ -94,18 +84,15 @@ bool PlanFolder(const std::string& folder, const ImportOptions& options, ViewPla
 
     // A folder that mirelo-pack --unpack wrote says how it was packed.
     for (const std::string& name : names) {
-        if (name != kPackSettingsName)
-            continue;
+        if (name != kPackSettingsName) continue;
         std::array<float, 6> floats;
-        if (!ReadPackSettings(folder + "/" + name, floats, error))
-            return false;
+        if (!ReadPackSettings(folder + "/" + name, floats, error)) return false;
         plan.headerFloats = floats;
     }
     return true;
 }
 
-bool PlanImage(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error)
-{
+bool PlanImage(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error) {
     ImportLayout layout = options.layout;
     if (layout == ImportLayout::Detect) {
         if (options.lensletPitch > 0)
@@ -136,20 +123,18 @@ bool PlanImage(const std::string& path, const ImportOptions& options, ViewPlan& 
     return false;
 }
 
-} // namespace
+}  // namespace
 
-bool PlanLayout(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error)
-{
+bool PlanLayout(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error) {
     std::error_code failure;
     const fs::file_status status = fs::status(path, failure);
     if (failure || !fs::exists(status)) {
         error = "cannot read " + path + ": " + (failure ? failure.message() : std::string("no such file or folder"));
         return false;
     }
-    const bool planned = fs::is_directory(status) ? PlanFolder(path, options, plan, error)
-                                                  : PlanImage(path, options, plan, error);
-    if (!planned)
-        return false;
+    const bool planned =
+        fs::is_directory(status) ? PlanFolder(path, options, plan, error) : PlanImage(path, options, plan, error);
+    if (!planned) return false;
     // The grid folder already laid transposed files out for this to undo.
     const bool transpose = options.transpose;
     OrientViewPlan(plan, options.flipX, options.flipY, transpose);

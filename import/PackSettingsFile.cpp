@@ -13,10 +13,9 @@ namespace {
 const char* const kNames[6] = {"refocusDivisor", "refocusNumerator", "focusScale",
                                "apertureScale",  "sShiftDivisor",    "tShiftDivisor"};
 
-} // namespace
+}  // namespace
 
-bool WritePackSettings(const std::string& path, const std::array<float, 6>& floats, std::string& error)
-{
+bool WritePackSettings(const std::string& path, const std::array<float, 6>& floats, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr) {
         error = "cannot write " + path + ": " + std::strerror(errno);
@@ -35,8 +34,7 @@ bool WritePackSettings(const std::string& path, const std::array<float, 6>& floa
     return true;
 }
 
-bool ReadPackSettings(const std::string& path, std::array<float, 6>& floats, std::string& error)
-{
+bool ReadPackSettings(const std::string& path, std::array<float, 6>& floats, std::string& error) {
     std::ifstream in(path);
     if (!in) {
         error = "cannot read " + path + ": " + std::strerror(errno);

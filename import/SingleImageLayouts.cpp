@@ -2,11 +2,9 @@
 
 #include "import/ImageDecoding.h"
 
-bool PlanMosaic(const std::string& path, std::int32_t columns, std::int32_t rows, ViewPlan& plan, std::string& error)
-{
+bool PlanMosaic(const std::string& path, std::int32_t columns, std::int32_t rows, ViewPlan& plan, std::string& error) {
     std::int32_t width = 0, height = 0;
-    if (!ReadImageSize(path, width, height, error))
-        return false;
+    if (!ReadImageSize(path, width, height, error)) return false;
     if (columns < 1 || rows < 1 || width % columns != 0 || height % rows != 0) {
         error = path + " is " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels, which do not divide into " + std::to_string(columns) + " x " + std::to_string(rows) +
@@ -25,13 +23,10 @@ bool PlanMosaic(const std::string& path, std::int32_t columns, std::int32_t rows
     return true;
 }
 
-bool PlanLenslet(const std::string& path, std::int32_t pitch, std::int32_t views, ViewPlan& plan, std::string& error)
-{
+bool PlanLenslet(const std::string& path, std::int32_t pitch, std::int32_t views, ViewPlan& plan, std::string& error) {
     std::int32_t width = 0, height = 0;
-    if (!ReadImageSize(path, width, height, error))
-        return false;
-    if (views == 0)
-        views = pitch >= 11 ? 9 : pitch;
+    if (!ReadImageSize(path, width, height, error)) return false;
+    if (views == 0) views = pitch >= 11 ? 9 : pitch;
     if (views > pitch) {
         error = "cannot keep " + std::to_string(views) + " x " + std::to_string(views) + " views of " + path +
                 ": its microlenses are " + std::to_string(pitch) + " pixels across";

@@ -13,8 +13,7 @@
 #include "lightfield/LightFieldHeader.h"
 
 bool UnpackLightField(const std::string& path, const std::string& folder, std::string& error,
-                      const std::function<void(int done, int total)>& progress)
-{
+                      const std::function<void(int done, int total)>& progress) {
     LightFieldLoadReport report;
     std::unique_ptr<CLightField> lightField;
     try {
@@ -51,10 +50,8 @@ bool UnpackLightField(const std::string& path, const std::string& folder, std::s
             char name[40];
             std::snprintf(name, sizeof name, "/out_%02d_%02d.png", int(v), int(lf.uCount - 1 - u));
             const Rgb8* view = lf.samples.get() + (std::size_t(v) * std::size_t(lf.uCount) + std::size_t(u)) * pixels;
-            if (!WritePngImage(folder + name, lf.sCount, lf.tCount, view, error))
-                return false;
-            if (progress)
-                progress(v * lf.uCount + u + 1, total);
+            if (!WritePngImage(folder + name, lf.sCount, lf.tCount, view, error)) return false;
+            if (progress) progress(v * lf.uCount + u + 1, total);
         }
     }
     LightFieldHeader header;

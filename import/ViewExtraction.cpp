@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-ViewImage ExtractView(const DecodedImage& image, const ViewSource& source, const ViewPlan& plan)
-{
+ViewImage ExtractView(const DecodedImage& image, const ViewSource& source, const ViewPlan& plan) {
     ViewImage view;
     view.width = plan.width;
     view.height = plan.height;

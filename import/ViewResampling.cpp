@@ -12,8 +12,7 @@ struct Tap {
 };
 
 // The taps of every output sample of an axis of n inputs resampled to m.
-std::vector<std::vector<Tap>> AxisTaps(std::int32_t n, std::int32_t m)
-{
+std::vector<std::vector<Tap>> AxisTaps(std::int32_t n, std::int32_t m) {
     std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(m));
     const double scale = double(n) / double(m);
     for (std::int32_t i = 0; i < m; ++i) {
@@ -23,8 +22,7 @@ std::vector<std::vector<Tap>> AxisTaps(std::int32_t n, std::int32_t m)
             const double b = (i + 1) * scale;
             for (auto j = std::int32_t(std::floor(a)); j < std::min<double>(n, std::ceil(b)); ++j) {
                 const double overlap = std::min<double>(j + 1, b) - std::max<double>(j, a);
-                if (overlap > 0.0)
-                    taps[std::size_t(i)].push_back(Tap{j, float(overlap / scale)});
+                if (overlap > 0.0) taps[std::size_t(i)].push_back(Tap{j, float(overlap / scale)});
             }
         } else {
             // Growing: between the two nearest inputs, centres aligned.
@@ -32,22 +30,17 @@ std::vector<std::vector<Tap>> AxisTaps(std::int32_t n, std::int32_t m)
             const auto j = std::int32_t(std::floor(at));
             const double f = at - j;
             taps[std::size_t(i)].push_back(Tap{j, float(1.0 - f)});
-            if (f > 0.0)
-                taps[std::size_t(i)].push_back(Tap{j + 1, float(f)});
+            if (f > 0.0) taps[std::size_t(i)].push_back(Tap{j + 1, float(f)});
         }
     }
     return taps;
 }
 
-std::uint8_t ToByte(float value)
-{
-    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-}
+std::uint8_t ToByte(float value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
-} // namespace
+}  // namespace
 
-ViewImage CropView(const ViewImage& image, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
-{
+ViewImage CropView(const ViewImage& image, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
     ViewImage out;
     out.width = width;
     out.height = height;
@@ -59,10 +52,8 @@ ViewImage CropView(const ViewImage& image, std::int32_t x, std::int32_t y, std::
     return out;
 }
 
-ViewImage ResizeView(const ViewImage& image, std::int32_t width, std::int32_t height)
-{
-    if (width == image.width && height == image.height)
-        return image;
+ViewImage ResizeView(const ViewImage& image, std::int32_t width, std::int32_t height) {
+    if (width == image.width && height == image.height) return image;
     const auto across = AxisTaps(image.width, width);
     const auto down = AxisTaps(image.height, height);
 
@@ -90,8 +81,7 @@ ViewImage ResizeView(const ViewImage& image, std::int32_t width, std::int32_t he
             float sum[3] = {0.0f, 0.0f, 0.0f};
             for (const Tap& tap : down[std::size_t(y)]) {
                 const float* p = &wide[(std::size_t(tap.index) * std::size_t(width) + std::size_t(x)) * 3];
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += tap.weight * p[c];
+                for (int c = 0; c < 3; ++c) sum[c] += tap.weight * p[c];
             }
             out.pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
                 Rgb8{ToByte(sum[0]), ToByte(sum[1]), ToByte(sum[2])};
@@ -100,8 +90,7 @@ ViewImage ResizeView(const ViewImage& image, std::int32_t width, std::int32_t he
     return out;
 }
 
-ViewImage ShiftView(const ViewImage& image, double dx, double dy)
-{
+ViewImage ShiftView(const ViewImage& image, double dx, double dy) {
     ViewImage out;
     out.width = image.width;
     out.height = image.height;
@@ -119,12 +108,10 @@ ViewImage ShiftView(const ViewImage& image, double dx, double dy)
             float sum[3] = {0.0f, 0.0f, 0.0f};
             for (int b = 0; b < 2; ++b) {
                 const std::int64_t row = y - iy - b;
-                if (row < 0 || row >= image.height)
-                    continue;
+                if (row < 0 || row >= image.height) continue;
                 for (int a = 0; a < 2; ++a) {
                     const std::int64_t column = x - ix - a;
-                    if (column < 0 || column >= image.width)
-                        continue;
+                    if (column < 0 || column >= image.width) continue;
                     const Rgb8& p = image.pixels[std::size_t(row) * std::size_t(image.width) + std::size_t(column)];
                     const float w = weights[b][a];
                     sum[0] += w * p.r;

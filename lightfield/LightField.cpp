@@ -17,40 +17,30 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Records a problem, when someone asked for a report.
-void Note(LightFieldLoadReport* report, LightFieldProblem problem, const std::string& message)
-{
+void Note(LightFieldLoadReport* report, LightFieldProblem problem, const std::string& message) {
     if (report) {
         report->problem = problem;
         report->message = message;
     }
 }
 
-std::string CannotRead(const std::string& path, int cause)
-{
+std::string CannotRead(const std::string& path, int cause) {
     return "cannot read " + path + ": " + std::strerror(cause);
 }
 
-std::string NoSamples(const std::string& path, const std::string& why)
-{
+std::string NoSamples(const std::string& path, const std::string& why) {
     return path + " holds no light field samples: " + why;
 }
 
-} // namespace
+}  // namespace
 
-CLightField::CLightField(const std::string& path)
-{
-    Load(path, nullptr);
-}
+CLightField::CLightField(const std::string& path) { Load(path, nullptr); }
 
-CLightField::CLightField(const std::string& path, LightFieldLoadReport& report)
-{
-    Load(path, &report);
-}
+CLightField::CLightField(const std::string& path, LightFieldLoadReport& report) { Load(path, &report); }
 
 CLightField::~CLightField() = default;
 
-void CLightField::MakeEmpty()
-{
+void CLightField::MakeEmpty() {
     const LightFieldHeader zero;
     sCount = zero.sCount;
     tCount = zero.tCount;
@@ -66,14 +56,12 @@ void CLightField::MakeEmpty()
     samples.reset();
 }
 
-void CLightField::Load(const std::string& path, LightFieldLoadReport* report)
-{
+void CLightField::Load(const std::string& path, LightFieldLoadReport* report) {
     MakeEmpty();
     Note(report, LightFieldProblem::None, std::string());
 
     // Open; the file closes on every way out, the allocation failure included.
-    if (path.empty())
-        return Note(report, LightFieldProblem::CannotRead, "no light field file given (an empty path)");
+    if (path.empty()) return Note(report, LightFieldProblem::CannotRead, "no light field file given (an empty path)");
     // Only files: opening a FIFO would wait for a writer for ever, and a
     // device may never end. A folder opens and then fails to read, below.
     std::error_code ec;
@@ -82,8 +70,7 @@ void CLightField::Load(const std::string& path, LightFieldLoadReport* report)
         !std::filesystem::is_directory(status))
         return Note(report, LightFieldProblem::CannotRead, "cannot read " + path + ": it is not a regular file");
     FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return Note(report, LightFieldProblem::CannotRead, CannotRead(path, errno));
+    if (!file) return Note(report, LightFieldProblem::CannotRead, CannotRead(path, errno));
 
     // Header.
     unsigned char bytes[kLightFieldHeaderSize];
@@ -99,8 +86,7 @@ void CLightField::Load(const std::string& path, LightFieldLoadReport* report)
 
     // Counts: none negative, and every byte offset of a sample fits an int32.
     switch (CheckLightFieldCounts(h)) {
-    case LightFieldCountsCheck::Valid:
-        break;
+    case LightFieldCountsCheck::Valid: break;
     case LightFieldCountsCheck::Negative:
         return Note(report, LightFieldProblem::NegativeCount, NoSamples(path, DescribeLightFieldCountsProblem(h)));
     case LightFieldCountsCheck::TooLarge:
@@ -112,8 +98,7 @@ void CLightField::Load(const std::string& path, LightFieldLoadReport* report)
     // and leaves untouched pages to the system until they are read into.
     std::unique_ptr<Rgb8[], FreeDeleter> array(
         static_cast<Rgb8*>(std::calloc(count > 0 ? static_cast<std::size_t>(count) : 1, sizeof(Rgb8))));
-    if (!array)
-        throw std::bad_alloc();
+    if (!array) throw std::bad_alloc();
     // One request, counted in bytes so that a sample cut short by the end of
     // the file keeps the bytes it has. Only the report looks at the count.
     const std::size_t wanted = sizeof(Rgb8) * static_cast<std::size_t>(count);
@@ -139,18 +124,15 @@ void CLightField::Load(const std::string& path, LightFieldLoadReport* report)
     samples = std::move(array);
 }
 
-std::unique_ptr<CLightField> TryLoadLightField(const std::string& path, LightFieldLoadReport& report)
-{
+std::unique_ptr<CLightField> TryLoadLightField(const std::string& path, LightFieldLoadReport& report) {
     std::unique_ptr<CLightField> lightField(new CLightField(path, report));
     switch (report.problem) {
     case LightFieldProblem::None:
-    case LightFieldProblem::ShortSamples:
-        return lightField;
+    case LightFieldProblem::ShortSamples: return lightField;
     case LightFieldProblem::CannotRead:
     case LightFieldProblem::ShortHeader:
     case LightFieldProblem::NegativeCount:
-    case LightFieldProblem::TooLarge:
-        break;
+    case LightFieldProblem::TooLarge: break;
     }
     return nullptr;
 }

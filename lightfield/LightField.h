@@ -62,8 +62,8 @@ public:
     // The colour one pixel sees from camera position (u, v), an offset from
     // the centre of the camera plane: a pinhole ray, or with depthOfField
     // non-zero a ray through a random point of the focused aperture.
-    bool TraceRay(float s, float t, float u, float v, float aperture, float focus, int interpolation,
-                  int depthOfField, Rgb8& out) const;
+    bool TraceRay(float s, float t, float u, float v, float aperture, float focus, int interpolation, int depthOfField,
+                  Rgb8& out) const;
 
     // Header fields, as read.
     std::int32_t sCount = 0;

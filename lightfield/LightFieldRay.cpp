@@ -7,8 +7,7 @@ namespace {
 constexpr float kPi = 3.14159265358979323846f;  // the float nearest to pi
 }
 
-void CLightField::SampleDisk(const float (&uniforms)[2], float radius, float& du, float& dv)
-{
+void CLightField::SampleDisk(const float (&uniforms)[2], float radius, float& du, float& dv) {
     // The square root spreads the points evenly over the disc's area.
     const double r = std::sqrt(static_cast<double>(uniforms[0])) * static_cast<double>(radius);
     const double angle = (static_cast<double>(uniforms[1]) * static_cast<double>(kPi)) * 2.0;
@@ -17,8 +16,7 @@ void CLightField::SampleDisk(const float (&uniforms)[2], float radius, float& du
 }
 
 bool CLightField::TraceRay(float s, float t, float u, float v, float aperture, float focus, int interpolation,
-                           int depthOfField, Rgb8& out) const
-{
+                           int depthOfField, Rgb8& out) const {
     float du = 0.0f;
     float dv = 0.0f;
     if (depthOfField != 0) {
@@ -31,7 +29,8 @@ bool CLightField::TraceRay(float s, float t, float u, float v, float aperture, f
 
         // Shift the image position against the camera move, so that the plane
         // in focus stays put.
-        const double k = (double(refocusNumerator) / double(focus)) / (double(refocusDivisor) / (2.0 * double(apertureScale)));
+        const double k =
+            (double(refocusNumerator) / double(focus)) / (double(refocusDivisor) / (2.0 * double(apertureScale)));
         s = static_cast<float>(double(s) - ((k * double(du)) / double(sShiftDivisor)) * 0.5);
         t = static_cast<float>(double(t) - ((k * double(dv)) / double(tShiftDivisor)) * 0.5);
     }

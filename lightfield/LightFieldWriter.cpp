@@ -1,12 +1,8 @@
 #include "lightfield/LightFieldWriter.h"
 
-LightFieldWriter::~LightFieldWriter()
-{
-    Discard();
-}
+LightFieldWriter::~LightFieldWriter() { Discard(); }
 
-bool LightFieldWriter::Open(const std::string& path, const LightFieldHeader& header, std::string& error)
-{
+bool LightFieldWriter::Open(const std::string& path, const LightFieldHeader& header, std::string& error) {
     Discard();
     m_path = path;
     m_written = 0;
@@ -21,22 +17,17 @@ bool LightFieldWriter::Open(const std::string& path, const LightFieldHeader& hea
     return m_file.Open(path, error) && m_file.Write(bytes, sizeof bytes, error);
 }
 
-bool LightFieldWriter::WriteSamples(const Rgb8* samples, std::size_t count, std::string& error)
-{
-    if (!m_file.IsOpen())
-        return Refuse("no file is open", error);
+bool LightFieldWriter::WriteSamples(const Rgb8* samples, std::size_t count, std::string& error) {
+    if (!m_file.IsOpen()) return Refuse("no file is open", error);
     if (count > std::size_t(m_expected - m_written))
         return Refuse("more samples than the header's " + std::to_string(m_expected), error);
-    if (!m_file.Write(samples, sizeof(Rgb8) * count, error))
-        return false;
+    if (!m_file.Write(samples, sizeof(Rgb8) * count, error)) return false;
     m_written += std::int64_t(count);
     return true;
 }
 
-bool LightFieldWriter::Commit(std::string& error)
-{
-    if (!m_file.IsOpen())
-        return Refuse("no file is open", error);
+bool LightFieldWriter::Commit(std::string& error) {
+    if (!m_file.IsOpen()) return Refuse("no file is open", error);
     if (m_written != m_expected)
         return Refuse("only " + std::to_string(m_written) + " of the header's " + std::to_string(m_expected) +
                           " samples were written",
@@ -44,27 +35,22 @@ bool LightFieldWriter::Commit(std::string& error)
     return m_file.Commit(error);
 }
 
-void LightFieldWriter::Discard()
-{
-    m_file.Discard();
-}
+void LightFieldWriter::Discard() { m_file.Discard(); }
 
-bool LightFieldWriter::Refuse(const std::string& why, std::string& error)
-{
+bool LightFieldWriter::Refuse(const std::string& why, std::string& error) {
     error = "cannot write " + m_path + ": " + why;
     Discard();
     return false;
 }
 
-bool WriteLightField(const std::string& path, const LightFieldHeader& header, const Rgb8* samples,
-                     std::size_t count, std::string& error)
-{
+bool WriteLightField(const std::string& path, const LightFieldHeader& header, const Rgb8* samples, std::size_t count,
+                     std::string& error) {
     // A mismatch is refused before anything is opened, so that not even a
     // device or FIFO sees part of a file.
     if (CheckLightFieldCounts(header) == LightFieldCountsCheck::Valid &&
         count != std::size_t(LightFieldSampleCount(header))) {
-        error = "cannot write " + path + ": " + std::to_string(count) + " samples given, but the header's counts make " +
-                std::to_string(LightFieldSampleCount(header));
+        error = "cannot write " + path + ": " + std::to_string(count) +
+                " samples given, but the header's counts make " + std::to_string(LightFieldSampleCount(header));
         return false;
     }
     LightFieldWriter writer;

@@ -48,7 +48,7 @@ public:
 private:
     bool Refuse(const std::string& why, std::string& error);
 
-    std::string m_path;           // the target as given, for messages
+    std::string m_path;  // the target as given, for messages
     SafeFileWriter m_file;
     std::int64_t m_expected = 0;  // samples the header's counts call for
     std::int64_t m_written = 0;   // samples written so far
@@ -56,5 +56,5 @@ private:
 
 // Writes a whole light field file through LightFieldWriter: the header, then
 // count samples, which must be exactly the header's sample count.
-bool WriteLightField(const std::string& path, const LightFieldHeader& header, const Rgb8* samples,
-                     std::size_t count, std::string& error);
+bool WriteLightField(const std::string& path, const LightFieldHeader& header, const Rgb8* samples, std::size_t count,
+                     std::string& error);

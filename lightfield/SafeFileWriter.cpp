@@ -14,8 +14,7 @@ namespace {
 // existed ("x": exclusive creation, which also refuses a symbolic link
 // planted under the name). The new file gets the permissions every new file
 // gets, 0666 less the umask. Returns the file, or null with errno set.
-std::FILE* CreateTemporary(const std::string& target, std::string& temporary)
-{
+std::FILE* CreateTemporary(const std::string& target, std::string& temporary) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::minstd_rand pick(std::random_device{}());
     std::uniform_int_distribution<int> letter(0, int(sizeof kLetters) - 2);
@@ -23,13 +22,11 @@ std::FILE* CreateTemporary(const std::string& target, std::string& temporary)
     const fs::path path(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = "." + path.filename().string() + ".";
-        for (int i = 0; i < 6; ++i)
-            name += kLetters[letter(pick)];
+        for (int i = 0; i < 6; ++i) name += kLetters[letter(pick)];
         temporary = (path.parent_path() / name).string();
         errno = 0;
         std::FILE* file = std::fopen(temporary.c_str(), "wbx");
-        if (file || errno != EEXIST)
-            return file;
+        if (file || errno != EEXIST) return file;
     }
     errno = EEXIST;
     return nullptr;
@@ -37,58 +34,45 @@ std::FILE* CreateTemporary(const std::string& target, std::string& temporary)
 
 // Flushes and closes the file; false with errno when either fails, which is
 // where a full disk shows for the last bytes.
-bool Close(std::FILE* file)
-{
+bool Close(std::FILE* file) {
     errno = 0;
     const bool flushed = std::fflush(file) == 0;
     const int flushError = errno;
     const bool closed = std::fclose(file) == 0;
-    if (flushed && closed)
-        return true;
-    if (!flushed)
-        errno = flushError;
-    if (errno == 0)
-        errno = EIO;
+    if (flushed && closed) return true;
+    if (!flushed) errno = flushError;
+    if (errno == 0) errno = EIO;
     return false;
 }
 
-} // namespace
+}  // namespace
 
-SafeFileWriter::~SafeFileWriter()
-{
-    Discard();
-}
+SafeFileWriter::~SafeFileWriter() { Discard(); }
 
-bool SafeFileWriter::Open(const std::string& path, std::string& error)
-{
+bool SafeFileWriter::Open(const std::string& path, std::string& error) {
     Discard();
     m_path = path;
     m_target = path;
-    if (path.empty())
-        return Fail("cannot create", ENOENT, error);
+    if (path.empty()) return Fail("cannot create", ENOENT, error);
 
     // A symbolic link stays: the file it names is the one replaced.
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(path, ec))) {
         const fs::path resolved = fs::canonical(path, ec);
-        if (ec)
-            return Fail("cannot follow the link", ec.value(), error);
+        if (ec) return Fail("cannot follow the link", ec.value(), error);
         m_target = resolved.string();
     }
 
     const fs::file_status status = fs::status(m_target, ec);
     const bool exists = fs::exists(status);
-    if (ec && status.type() != fs::file_type::not_found)
-        return Fail("cannot create", ec.value(), error);
-    if (exists && fs::is_directory(status))
-        return Fail("cannot open", EISDIR, error);
+    if (ec && status.type() != fs::file_type::not_found) return Fail("cannot create", ec.value(), error);
+    if (exists && fs::is_directory(status)) return Fail("cannot open", EISDIR, error);
     if (exists && !fs::is_regular_file(status)) {
         // Devices, FIFOs and terminals take the bytes as they come, and are
         // neither replaced, truncated nor removed.
         errno = 0;
         m_file = std::fopen(m_target.c_str(), "ab");
-        if (!m_file)
-            return Fail("cannot open", errno, error);
+        if (!m_file) return Fail("cannot open", errno, error);
         return true;
     }
 
@@ -100,44 +84,34 @@ bool SafeFileWriter::Open(const std::string& path, std::string& error)
     }
     // A replaced file keeps its permission bits. Best effort: a file system
     // without them still takes the file.
-    if (exists)
-        fs::permissions(m_temporary, status.permissions(), ec);
+    if (exists) fs::permissions(m_temporary, status.permissions(), ec);
     return true;
 }
 
-bool SafeFileWriter::Write(const void* data, std::size_t size, std::string& error)
-{
-    if (!m_file)
-        return Fail("cannot write", EBADF, error);
+bool SafeFileWriter::Write(const void* data, std::size_t size, std::string& error) {
+    if (!m_file) return Fail("cannot write", EBADF, error);
     errno = 0;
-    if (size == 0 || std::fwrite(data, 1, size, m_file) == size)
-        return true;
+    if (size == 0 || std::fwrite(data, 1, size, m_file) == size) return true;
     return Fail("cannot write", errno != 0 ? errno : EIO, error);
 }
 
-bool SafeFileWriter::Commit(std::string& error)
-{
-    if (!m_file)
-        return Fail("cannot write", EBADF, error);
+bool SafeFileWriter::Commit(std::string& error) {
+    if (!m_file) return Fail("cannot write", EBADF, error);
 
     // Every byte handed to the system, then (for a regular target) the
     // complete file renamed over the target in one step.
     std::FILE* file = m_file;
     m_file = nullptr;
-    if (!Close(file))
-        return Fail("cannot write", errno, error);
-    if (m_temporary.empty())
-        return true;
+    if (!Close(file)) return Fail("cannot write", errno, error);
+    if (m_temporary.empty()) return true;
     std::error_code ec;
     fs::rename(m_temporary, m_target, ec);
-    if (ec)
-        return Fail("cannot replace", ec.value(), error);
+    if (ec) return Fail("cannot replace", ec.value(), error);
     m_temporary.clear();
     return true;
 }
 
-void SafeFileWriter::Discard()
-{
+void SafeFileWriter::Discard() {
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;
@@ -149,15 +123,13 @@ void SafeFileWriter::Discard()
     }
 }
 
-bool SafeFileWriter::Fail(const std::string& what, int cause, std::string& error)
-{
+bool SafeFileWriter::Fail(const std::string& what, int cause, std::string& error) {
     error = what + " " + m_path + ": " + std::strerror(cause);
     Discard();
     return false;
 }
 
-bool WriteFileSafely(const std::string& path, const void* data, std::size_t size, std::string& error)
-{
+bool WriteFileSafely(const std::string& path, const void* data, std::size_t size, std::string& error) {
     SafeFileWriter file;
     return file.Open(path, error) && file.Write(data, size, error) && file.Commit(error);
 }

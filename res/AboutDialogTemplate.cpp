@@ -6,15 +6,19 @@
 
 namespace {
 
+// The controls one a line, in template order, as a resource script lists them.
+// clang-format off
 const DialogItemTemplate kItems[] = {
     // helpId, exStyle, style, x, y, cx, cy, id, class, text, ordinal
     {0, 0, WS_CHILD | WS_VISIBLE | SS_ICON, 11, 17, 20, 20, IDC_STATIC, "Static", nullptr, IDR_MAINFRAME},
     {0, 0, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_NOPREFIX, 40, 10, 119, 8, IDC_STATIC, "Static", "Mirelo Version 1.0", 0},
     {0, 0, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 178, 7, 50, 14, IDOK, "Button", "OK", 0},
 };
+// clang-format on
 
 }  // namespace
 
+// clang-format off
 const DialogTemplate kAboutDialogTemplate = {
     IDD_ABOUTBOX,
     FALSE,  // classic template
@@ -30,3 +34,4 @@ const DialogTemplate kAboutDialogTemplate = {
     kItems,
     sizeof kItems / sizeof kItems[0],
 };
+// clang-format on

@@ -10,9 +10,7 @@ const DialogTemplate* const kDialogs[] = {&kViewerDialogTemplate, &kAboutDialogT
 
 const ResourceTable& MireloResources() {
     static const ResourceTable table = {
-        kDialogs, sizeof kDialogs / sizeof kDialogs[0],
-        kStringTable, kStringTableSize,
-        kIconTable, kIconTableSize,
+        kDialogs,      sizeof kDialogs / sizeof kDialogs[0], kStringTable, kStringTableSize, kIconTable, kIconTableSize,
         &kVersionInfo,
     };
     return table;

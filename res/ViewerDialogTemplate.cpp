@@ -7,6 +7,8 @@
 
 namespace {
 
+// The controls one a line, in template order, as a resource script lists them.
+// clang-format off
 const DialogItemTemplate kItems[] = {
     // helpId, exStyle, style, x, y, cx, cy, id, class, text, ordinal
     {0, 0, WS_CHILD | WS_VISIBLE | SS_ETCHEDFRAME, 7, 7, 216, 203, IDC_VIEW_AREA, "Static", "", 0},
@@ -22,9 +24,11 @@ const DialogItemTemplate kItems[] = {
     {0, 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_AUTOTICKS, 231, 182, 149, 16, IDC_TRANSLATE_Y_SLIDER, "msctls_trackbar32", "Slider1", 0},
     {0, 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 330, 7, 50, 14, IDOK, "Button", "OK", 0},
 };
+// clang-format on
 
 }  // namespace
 
+// clang-format off
 const DialogTemplate kViewerDialogTemplate = {
     IDD_VIEWER_DIALOG,
     TRUE,  // extended template
@@ -40,3 +44,4 @@ const DialogTemplate kViewerDialogTemplate = {
     kItems,
     sizeof kItems / sizeof kItems[0],
 };
+// clang-format on

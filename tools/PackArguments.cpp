@@ -9,8 +9,7 @@
 
 namespace {
 
-double Number(const std::string& option, const std::string& text)
-{
+double Number(const std::string& option, const std::string& text) {
     const char* start = text.c_str();
     char* end = nullptr;
     errno = 0;
@@ -20,32 +19,26 @@ double Number(const std::string& option, const std::string& text)
     return value;
 }
 
-} // namespace
+}  // namespace
 
-NumberRange ParseNumberRange(const std::string& option, const std::string& text)
-{
+NumberRange ParseNumberRange(const std::string& option, const std::string& text) {
     const std::size_t colon = text.find(':');
-    if (colon == std::string::npos)
-        throw UsageError(option + " needs MIN:MAX, not '" + text + "'");
+    if (colon == std::string::npos) throw UsageError(option + " needs MIN:MAX, not '" + text + "'");
     const NumberRange range{Number(option, text.substr(0, colon)), Number(option, text.substr(colon + 1))};
-    if (range.min > range.max)
-        throw UsageError(option + ": MIN is above MAX in '" + text + "'");
+    if (range.min > range.max) throw UsageError(option + ": MIN is above MAX in '" + text + "'");
     return range;
 }
 
-Rectangle ParseRectangle(const std::string& option, const std::string& text)
-{
+Rectangle ParseRectangle(const std::string& option, const std::string& text) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
         parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            break;
+        if (comma == std::string::npos) break;
         start = comma + 1;
     }
-    if (parts.size() != 4)
-        throw UsageError(option + " needs X,Y,W,H, not '" + text + "'");
+    if (parts.size() != 4) throw UsageError(option + " needs X,Y,W,H, not '" + text + "'");
     return Rectangle{std::int32_t(ParseInteger(option, parts[0], 0, 1 << 20)),
                      std::int32_t(ParseInteger(option, parts[1], 0, 1 << 20)),
                      std::int32_t(ParseInteger(option, parts[2], 1, 1 << 20)),

@@ -54,38 +54,36 @@ struct Options {
     bool help = false;
 };
 
-Options ParseOptions(int argc, char** argv)
-{
+Options ParseOptions(int argc, char** argv) {
     Options o;
     ArgumentReader args(argc, argv);
     std::string name;
     while (!args.Done()) {
         if (!args.Next(name)) {
-            if (!o.input.empty())
-                throw UsageError("more than one input: '" + o.input + "' and '" + name + "'");
+            if (!o.input.empty()) throw UsageError("more than one input: '" + o.input + "' and '" + name + "'");
             o.input = name;
         } else if (name == "-o" || name == "--output") {
             o.output = args.Value();
         } else if (name == "--layout") {
             const std::string value = args.Value();
             const auto layout = LayoutOfName(value);
-            if (!layout)
-                throw UsageError("unknown layout '" + value + "'");
+            if (!layout) throw UsageError("unknown layout '" + value + "'");
             o.import.layout = *layout;
         } else if (name == "--grid" || name == "--mosaic") {
             const Dimensions d = ParseDimensions(name, args.Value(), 1, 4096);
             o.import.columns = d.width;
             o.import.rows = d.height;
-            if (name == "--mosaic" && o.import.layout == ImportLayout::Detect)
-                o.import.layout = ImportLayout::Mosaic;
+            if (name == "--mosaic" && o.import.layout == ImportLayout::Detect) o.import.layout = ImportLayout::Mosaic;
         } else if (name == "--lenslet") {
             o.import.lensletPitch = std::int32_t(ParseInteger(name, args.Value(), 2, 64));
         } else if (name == "--views") {
             o.import.lensletViews = std::int32_t(ParseInteger(name, args.Value(), 1, 64));
         } else if (name == "--flip-x" || name == "--flip-y" || name == "--transpose" || name == "--no-shear") {
             args.NoValue();
-            bool& flag = name == "--flip-x" ? o.import.flipX : name == "--flip-y" ? o.import.flipY
-                         : name == "--transpose" ? o.import.transpose : o.import.shear;
+            bool& flag = name == "--flip-x"      ? o.import.flipX
+                         : name == "--flip-y"    ? o.import.flipY
+                         : name == "--transpose" ? o.import.transpose
+                                                 : o.import.shear;
             flag = name != "--no-shear";
         } else if (name == "--disparity") {
             const NumberRange range = ParseNumberRange(name, args.Value());
@@ -109,28 +107,23 @@ Options ParseOptions(int argc, char** argv)
             throw UsageError("unknown option " + name);
         }
     }
-    if (o.help)
-        return o;
+    if (o.help) return o;
     if (!o.unpack.empty() && !o.input.empty())
         throw UsageError("--unpack takes no other input than its file, not '" + o.input + "'");
-    if (o.unpack.empty() && o.input.empty())
-        throw UsageError("no input given (a folder of views or an image)");
+    if (o.unpack.empty() && o.input.empty()) throw UsageError("no input given (a folder of views or an image)");
     if (o.output.empty())
         throw UsageError(o.unpack.empty() ? "no output file given (-o OUT.lf)" : "no output folder given (-o DIR)");
     return o;
 }
 
 // Shows "view i of n" on one terminal line.
-void ShowProgress(int done, int total)
-{
+void ShowProgress(int done, int total) {
     std::fprintf(stderr, "\rmirelo-pack: view %d of %d", done, total);
-    if (done == total)
-        std::fputc('\n', stderr);
+    if (done == total) std::fputc('\n', stderr);
     std::fflush(stderr);
 }
 
-void PrintSummary(const ImportSummary& s)
-{
+void PrintSummary(const ImportSummary& s) {
     std::printf("Layout: %s\n", s.layout.c_str());
     std::printf("Grid: %d x %d cameras\n", int(s.columns), int(s.rows));
     std::printf("View size: %d x %d pixels\n", int(s.width), int(s.height));
@@ -141,14 +134,12 @@ void PrintSummary(const ImportSummary& s)
         std::printf("Disparity: from %s\n", s.focusSource.c_str());
     std::printf("Shear: %g pixels per camera step\n", s.shear);
     std::printf("Focus range: Focal Distance 0 focuses disparity %g, 10 focuses %g\n", s.focusNear, s.focusFar);
-    if (!s.note.empty())
-        std::printf("Note: %s\n", s.note.c_str());
+    if (!s.note.empty()) std::printf("Note: %s\n", s.note.c_str());
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options options;
     try {
         options = ParseOptions(argc, argv);
@@ -161,8 +152,7 @@ int main(int argc, char** argv)
         return 0;
     }
     std::function<void(int, int)> progress;
-    if (isatty(STDERR_FILENO))
-        progress = ShowProgress;
+    if (isatty(STDERR_FILENO)) progress = ShowProgress;
 
     std::string error;
     if (!options.unpack.empty()) {

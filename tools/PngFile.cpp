@@ -11,8 +11,7 @@
 
 #include "lightfield/SafeFileWriter.h"
 
-bool WritePng(const std::string& path, const RgbImage& image, std::string& error)
-{
+bool WritePng(const std::string& path, const RgbImage& image, std::string& error) {
     // Qt pads its rows; copy them one by one.
     QImage rgb(image.width, image.height, QImage::Format_RGB888);
     if (rgb.isNull() && image.width > 0 && image.height > 0) {
@@ -35,8 +34,7 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string& error
     return WriteFileSafely(path, encoded.constData(), std::size_t(encoded.size()), error);
 }
 
-bool ReadPng(const std::string& path, RgbImage& image, std::string& error)
-{
+bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {
     QImageReader reader(QString::fromStdString(path), "png");
     QImage read;
     if (!reader.read(&read)) {

@@ -5,8 +5,7 @@
 
 #include "lightfield/SafeFileWriter.h"
 
-bool WritePpm(const std::string& path, const RgbImage& image, std::string& error)
-{
+bool WritePpm(const std::string& path, const RgbImage& image, std::string& error) {
     // The whole file in memory, then written safely in one go: a failure
     // leaves no partial image and harms no existing file.
     const std::string header = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";

@@ -50,25 +50,20 @@ struct Options {
     bool help = false;
 };
 
-bool EndsWith(const std::string& text, const std::string& tail)
-{
-    if (text.size() < tail.size())
-        return false;
+bool EndsWith(const std::string& text, const std::string& tail) {
+    if (text.size() < tail.size()) return false;
     for (std::size_t i = 0; i < tail.size(); ++i) {
         const char c = text[text.size() - tail.size() + i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != tail[i])
-            return false;
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != tail[i]) return false;
     }
     return true;
 }
 
-std::int32_t Position(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max)
-{
+std::int32_t Position(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max) {
     return std::int32_t(ParseInteger(option, text, min, max));
 }
 
-Options ParseOptions(int argc, char** argv)
-{
+Options ParseOptions(int argc, char** argv) {
     Options o;
     ArgumentReader args(argc, argv);
     std::string name;
@@ -107,12 +102,9 @@ Options ParseOptions(int argc, char** argv)
             throw UsageError("unknown option " + name);
         }
     }
-    if (o.help)
-        return o;
-    if (o.input.empty())
-        throw UsageError("no light field file given");
-    if (o.output.empty())
-        throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
+    if (o.help) return o;
+    if (o.input.empty()) throw UsageError("no light field file given");
+    if (o.output.empty()) throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
     if (EndsWith(o.output, ".png"))
         o.format = ImageFormat::Png;
     else if (EndsWith(o.output, ".ppm"))
@@ -123,18 +115,15 @@ Options ParseOptions(int argc, char** argv)
 }
 
 // Shows "pass i of n" on one terminal line.
-void ShowProgress(std::int32_t pass, std::int32_t passes)
-{
+void ShowProgress(std::int32_t pass, std::int32_t passes) {
     std::fprintf(stderr, "\rmirelo-render: pass %d of %d", int(pass), int(passes));
-    if (pass == passes)
-        std::fputc('\n', stderr);
+    if (pass == passes) std::fputc('\n', stderr);
     std::fflush(stderr);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options options;
     try {
         options = ParseOptions(argc, argv);
@@ -146,8 +135,7 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (!options.seedGiven)
-        options.seed = static_cast<std::uint32_t>(std::time(nullptr));
+    if (!options.seedGiven) options.seed = static_cast<std::uint32_t>(std::time(nullptr));
 
     // Writing the image over the light field would lose it.
     if (IsSameFile(options.input, options.output)) {
@@ -181,8 +169,7 @@ int main(int argc, char** argv)
 
     // Render, with progress when someone is watching.
     std::function<void(std::int32_t)> progress;
-    if (isatty(STDERR_FILENO))
-        progress = [&](std::int32_t pass) { ShowProgress(pass, options.passes); };
+    if (isatty(STDERR_FILENO)) progress = [&](std::int32_t pass) { ShowProgress(pass, options.passes); };
     const RgbImage image = RenderStill(lightField, options.positions, options.size.width, options.size.height,
                                        options.passes, options.seed, progress, options.threads);
     if (image.pixels.empty()) {

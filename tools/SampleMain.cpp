@@ -23,8 +23,7 @@ struct Options {
     bool help = false;
 };
 
-Options ParseOptions(int argc, char** argv)
-{
+Options ParseOptions(int argc, char** argv) {
     Options options;
     ArgumentReader args(argc, argv);
     std::string name;
@@ -48,10 +47,8 @@ Options ParseOptions(int argc, char** argv)
             throw UsageError("unknown option " + name);
         }
     }
-    if (options.help)
-        return options;
-    if (options.output.empty())
-        throw UsageError("no output file given");
+    if (options.help) return options;
+    if (options.output.empty()) throw UsageError("no output file given");
 
     // The viewer loads a file only when every sample's byte offset fits an int32.
     if (CheckLightFieldCounts(SampleHeader(options.grid)) == LightFieldCountsCheck::TooLarge) {
@@ -63,10 +60,9 @@ Options ParseOptions(int argc, char** argv)
     return options;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options options;
     try {
         options = ParseOptions(argc, argv);
@@ -85,7 +81,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const SampleGrid& g = options.grid;
-    std::printf("Wrote %s: %d x %d cameras of %d x %d pixels\n", options.output.c_str(), int(g.uCount),
-                int(g.vCount), int(g.sCount), int(g.tCount));
+    std::printf("Wrote %s: %d x %d cameras of %d x %d pixels\n", options.output.c_str(), int(g.uCount), int(g.vCount),
+                int(g.sCount), int(g.tCount));
     return 0;
 }

@@ -13,22 +13,17 @@ const std::array<SampleLayer, kSampleLayerCount> kLayers = {{
     {"background", 0.125f, -1e30f, 1e30f, -1e30f, 1e30f, {{150, 120, 90}, {90, 100, 110}, 14.0f}},
 }};
 
-const Rgb8& CheckerColour(const Checker& c, double x, double y)
-{
+const Rgb8& CheckerColour(const Checker& c, double x, double y) {
     const auto cx = static_cast<long long>(std::floor(x * c.cellsPerUnit));
     const auto cy = static_cast<long long>(std::floor(y * c.cellsPerUnit));
     return ((cx + cy) & 1) != 0 ? c.odd : c.even;
 }
 
-} // namespace
+}  // namespace
 
-const std::array<SampleLayer, kSampleLayerCount>& SampleLayers()
-{
-    return kLayers;
-}
+const std::array<SampleLayer, kSampleLayerCount>& SampleLayers() { return kLayers; }
 
-LightFieldHeader SampleHeader(const SampleGrid& grid)
-{
+LightFieldHeader SampleHeader(const SampleGrid& grid) {
     LightFieldHeader h;
     h.sCount = grid.sCount;
     h.tCount = grid.tCount;
@@ -54,8 +49,7 @@ LightFieldHeader SampleHeader(const SampleGrid& grid)
     return h;
 }
 
-void RenderSampleImage(const SampleGrid& grid, std::int32_t u, std::int32_t v, Rgb8* image)
-{
+void RenderSampleImage(const SampleGrid& grid, std::int32_t u, std::int32_t v, Rgb8* image) {
     const double width = grid.sCount - 1;
     const double height = grid.tCount - 1;
 
@@ -87,8 +81,7 @@ void RenderSampleImage(const SampleGrid& grid, std::int32_t u, std::int32_t v, R
                         const SampleLayer& layer = kLayers[l];
                         const double x = rayX + layerX[l];
                         const double y = rayY + layerY[l];
-                        if (x < layer.left || x >= layer.right || y < layer.bottom || y >= layer.top)
-                            continue;
+                        if (x < layer.left || x >= layer.right || y < layer.bottom || y >= layer.top) continue;
                         const Rgb8& c = CheckerColour(layer.texture, x, y);
                         sum[0] += c.r;
                         sum[1] += c.g;

@@ -6,8 +6,7 @@
 #include "render/core/ProgressiveRenderer.h"
 #include "res/ViewControls.h"
 
-ControlQuery PositionQuery(const ControlPositions& positions)
-{
+ControlQuery PositionQuery(const ControlPositions& positions) {
     return [positions](int controlId, unsigned int message) -> std::intptr_t {
         if (message == TBM_GETPOS) {
             switch (controlId) {
@@ -28,19 +27,16 @@ ControlQuery PositionQuery(const ControlPositions& positions)
 
 RgbImage RenderStill(const CLightField& lightField, const ControlPositions& positions, std::int32_t width,
                      std::int32_t height, std::int32_t passes, std::uint32_t seed,
-                     const std::function<void(std::int32_t)>& onPass, int threads)
-{
+                     const std::function<void(std::int32_t)>& onPass, int threads) {
     // Settings are read once, as the viewer reads its controls every pass.
     const ViewSettings settings = ReadViewSettings(PositionQuery(positions));
     ApertureRandom::Seed(seed);
 
     ProgressiveRenderer renderer(width, height, threads);
-    if (!renderer.GetFrame().pixels)
-        return RgbImage{};
+    if (!renderer.GetFrame().pixels) return RgbImage{};
     for (std::int32_t pass = 1; pass <= passes; ++pass) {
         renderer.RenderPass(lightField, settings);
-        if (onPass)
-            onPass(pass);
+        if (onPass) onPass(pass);
     }
 
     // The frame's row 0 is the bottom of the view: turn it upside down.

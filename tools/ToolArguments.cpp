@@ -2,14 +2,11 @@
 
 #include <cctype>
 
-ArgumentReader::ArgumentReader(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i)
-        m_args.emplace_back(argv[i]);
+ArgumentReader::ArgumentReader(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) m_args.emplace_back(argv[i]);
 }
 
-bool ArgumentReader::Next(std::string& name)
-{
+bool ArgumentReader::Next(std::string& name) {
     const std::string& arg = m_args.at(m_next++);
     m_hasInlineValue = false;
     if (arg.size() < 2 || arg[0] != '-') {
@@ -27,64 +24,51 @@ bool ArgumentReader::Next(std::string& name)
     return true;
 }
 
-std::string ArgumentReader::Value()
-{
+std::string ArgumentReader::Value() {
     if (m_hasInlineValue) {
         m_hasInlineValue = false;
         return m_inlineValue;
     }
-    if (Done())
-        throw UsageError(m_option + " needs a value");
+    if (Done()) throw UsageError(m_option + " needs a value");
     return m_args[m_next++];
 }
 
-void ArgumentReader::NoValue()
-{
-    if (m_hasInlineValue)
-        throw UsageError(m_option + " takes no value");
+void ArgumentReader::NoValue() {
+    if (m_hasInlineValue) throw UsageError(m_option + " takes no value");
 }
 
 namespace {
 
 // Reads digits at text[pos...] into value; false when there are none or
 // the number passes limit.
-bool ReadDigits(const std::string& text, std::size_t& pos, std::int64_t limit, std::int64_t& value)
-{
+bool ReadDigits(const std::string& text, std::size_t& pos, std::int64_t limit, std::int64_t& value) {
     const std::size_t start = pos;
     value = 0;
     while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
         value = value * 10 + (text[pos] - '0');
-        if (value > limit)
-            return false;
+        if (value > limit) return false;
         ++pos;
     }
     return pos > start;
 }
 
-std::string RangeText(std::int64_t min, std::int64_t max)
-{
-    return std::to_string(min) + " to " + std::to_string(max);
-}
+std::string RangeText(std::int64_t min, std::int64_t max) { return std::to_string(min) + " to " + std::to_string(max); }
 
-} // namespace
+}  // namespace
 
-std::int64_t ParseInteger(const std::string& option, const std::string& text, std::int64_t min, std::int64_t max)
-{
+std::int64_t ParseInteger(const std::string& option, const std::string& text, std::int64_t min, std::int64_t max) {
     std::size_t pos = 0;
     const bool negative = !text.empty() && text[0] == '-';
-    if (negative)
-        ++pos;
+    if (negative) ++pos;
     std::int64_t value = 0;
     const bool digits = ReadDigits(text, pos, negative ? -min : max, value);
-    if (negative)
-        value = -value;
+    if (negative) value = -value;
     if (!digits || pos != text.size() || value < min || value > max)
         throw UsageError(option + " must be a whole number from " + RangeText(min, max) + ", not '" + text + "'");
     return value;
 }
 
-Dimensions ParseDimensions(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max)
-{
+Dimensions ParseDimensions(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max) {
     std::size_t pos = 0;
     std::int64_t width = 0;
     std::int64_t height = 0;
@@ -96,11 +80,8 @@ Dimensions ParseDimensions(const std::string& option, const std::string& text, s
     return Dimensions{std::int32_t(width), std::int32_t(height)};
 }
 
-bool ParseOnOff(const std::string& option, const std::string& text)
-{
-    if (text == "on")
-        return true;
-    if (text == "off")
-        return false;
+bool ParseOnOff(const std::string& option, const std::string& text) {
+    if (text == "on") return true;
+    if (text == "off") return false;
     throw UsageError(option + " must be 'on' or 'off', not '" + text + "'");
 }

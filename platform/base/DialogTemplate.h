@@ -38,7 +38,7 @@ struct DialogTemplate {
     const char* menu;       // nullptr: no menu
     const char* className;  // nullptr: the default dialog class
     const char* caption;
-    WORD pointSize;         // font size, with DS_SETFONT
+    WORD pointSize;  // font size, with DS_SETFONT
     WORD weight;
     BYTE italic;
     BYTE charset;
@@ -71,14 +71,14 @@ struct VersionString {
 };
 
 struct VersionInfo {
-    WORD fileVersion[4];     // most significant first: 1, 0, 0, 1
+    WORD fileVersion[4];  // most significant first: 1, 0, 0, 1
     WORD productVersion[4];
     DWORD fileFlagsMask;
     DWORD fileFlags;
     DWORD fileOS;
     DWORD fileType;
     DWORD fileSubtype;
-    WORD language;           // of the one string block, and of the translation entry
+    WORD language;  // of the one string block, and of the translation entry
     WORD codePage;
     const VersionString* strings;
     std::size_t stringCount;

@@ -16,8 +16,8 @@ class CObject;
 struct CRuntimeClass {
     const char* m_lpszClassName;
     int m_nObjectSize;
-    UINT m_wSchema;                     // 0xFFFF: no serialization
-    CObject* (*m_pfnCreateObject)();    // nullptr: no dynamic creation
+    UINT m_wSchema;                   // 0xFFFF: no serialization
+    CObject* (*m_pfnCreateObject)();  // nullptr: no dynamic creation
     const CRuntimeClass* m_pBaseClass;
 
     CObject* CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
@@ -26,8 +26,8 @@ struct CRuntimeClass {
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
 
-#define DECLARE_DYNAMIC(class_name)             \
-public:                                         \
+#define DECLARE_DYNAMIC(class_name)               \
+public:                                           \
     static const CRuntimeClass class##class_name; \
     const CRuntimeClass* GetRuntimeClass() const override;
 
@@ -35,15 +35,15 @@ public:                                         \
     DECLARE_DYNAMIC(class_name)       \
     static CObject* CreateObject();
 
-#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                      \
-    const CRuntimeClass class_name::class##class_name = {                                   \
-        #class_name, sizeof(class_name), 0xFFFF, nullptr, RUNTIME_CLASS(base_class_name)};  \
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                                     \
+    const CRuntimeClass class_name::class##class_name = {#class_name, sizeof(class_name), 0xFFFF, nullptr, \
+                                                         RUNTIME_CLASS(base_class_name)};                  \
     const CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }
 
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                                              \
-    CObject* class_name::CreateObject() { return new class_name; }                                   \
-    const CRuntimeClass class_name::class##class_name = {                                            \
-        #class_name, sizeof(class_name), 0xFFFF, class_name::CreateObject, RUNTIME_CLASS(base_class_name)}; \
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                                                            \
+    CObject* class_name::CreateObject() { return new class_name; }                                                  \
+    const CRuntimeClass class_name::class##class_name = {#class_name, sizeof(class_name), 0xFFFF,                   \
+                                                         class_name::CreateObject, RUNTIME_CLASS(base_class_name)}; \
     const CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }
 
 // The root of the class tree: run-time class information and a virtual destructor.
@@ -82,31 +82,34 @@ public:
     virtual BOOL OnCmdMsg(UINT nID);
 };
 
-#define DECLARE_MESSAGE_MAP()                         \
-public:                                               \
-    static const AFX_MSGMAP* GetThisMessageMap();     \
+#define DECLARE_MESSAGE_MAP()                     \
+public:                                           \
+    static const AFX_MSGMAP* GetThisMessageMap(); \
     const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                         \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
     const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const AFX_MSGMAP* theClass::GetThisMessageMap() {                                  \
-        typedef theClass ThisClass;                                                    \
+    const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+        typedef theClass ThisClass;                                                   \
         static_assert(sizeof(ThisClass) > 0, "a complete class");                     \
-        typedef baseClass TheBaseClass;                                                \
+        typedef baseClass TheBaseClass;                                               \
         static const AFX_MSGMAP_ENTRY entries[] = {
-
-#define END_MESSAGE_MAP()                                                 \
-            {0, 0, nullptr}};                                             \
-        static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &entries[0]}; \
-        return &messageMap;                                               \
+#define END_MESSAGE_MAP()                                                                 \
+    { 0, 0, nullptr }                                                                     \
+    }                                                                                     \
+    ;                                                                                     \
+    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &entries[0]}; \
+    return &messageMap;                                                                   \
     }
 
 // Entries. Each adapter is a captureless lambda inside the class's own map
 // function, so it may call protected handlers.
-#define MIRELO_MSG_ENTRY(message, id, body)                                       \
+#define MIRELO_MSG_ENTRY(message, id, body)                                         \
     {message, id, [](CCmdTarget* target, WPARAM wParam, LPARAM lParam) -> LRESULT { \
          ThisClass* self = static_cast<ThisClass*>(target);                         \
-         (void)self; (void)wParam; (void)lParam;                                    \
+         (void)self;                                                                \
+         (void)wParam;                                                              \
+         (void)lParam;                                                              \
          body                                                                       \
      }},
 
@@ -114,8 +117,10 @@ public:                                               \
 #define ON_WM_CREATE() MIRELO_MSG_ENTRY(WM_CREATE, 0, return self->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));)
 #define ON_WM_DESTROY() MIRELO_MSG_ENTRY(WM_DESTROY, 0, self->OnDestroy(); return 0;)
 #define ON_WM_PAINT() MIRELO_MSG_ENTRY(WM_PAINT, 0, self->OnPaint(); return 0;)
-#define ON_WM_SYSCOMMAND() MIRELO_MSG_ENTRY(WM_SYSCOMMAND, 0, self->OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;)
-#define ON_WM_QUERYDRAGICON() MIRELO_MSG_ENTRY(WM_QUERYDRAGICON, 0, return reinterpret_cast<LRESULT>(self->OnQueryDragIcon());)
+#define ON_WM_SYSCOMMAND() \
+    MIRELO_MSG_ENTRY(WM_SYSCOMMAND, 0, self->OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;)
+#define ON_WM_QUERYDRAGICON() \
+    MIRELO_MSG_ENTRY(WM_QUERYDRAGICON, 0, return reinterpret_cast<LRESULT>(self->OnQueryDragIcon());)
 #define ON_WM_CLOSE() MIRELO_MSG_ENTRY(WM_CLOSE, 0, self->OnClose(); return 0;)
 // A handler for any message: LRESULT memberFxn(WPARAM, LPARAM).
 #define ON_MESSAGE(message, memberFxn) MIRELO_MSG_ENTRY(message, 0, return self->memberFxn(wParam, lParam);)

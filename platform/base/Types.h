@@ -36,8 +36,12 @@ typedef void* LPVOID;
 
 #define LOWORD(v) (static_cast<WORD>(static_cast<DWORD_PTR>(v) & 0xFFFF))
 #define HIWORD(v) (static_cast<WORD>((static_cast<DWORD_PTR>(v) >> 16) & 0xFFFF))
-#define MAKEWPARAM(lo, hi) (static_cast<WPARAM>(static_cast<DWORD>((static_cast<WORD>(lo)) | (static_cast<DWORD>(static_cast<WORD>(hi)) << 16))))
-#define MAKELPARAM(lo, hi) (static_cast<LPARAM>(static_cast<DWORD>((static_cast<WORD>(lo)) | (static_cast<DWORD>(static_cast<WORD>(hi)) << 16))))
+#define MAKEWPARAM(lo, hi) \
+    (static_cast<WPARAM>(  \
+        static_cast<DWORD>((static_cast<WORD>(lo)) | (static_cast<DWORD>(static_cast<WORD>(hi)) << 16))))
+#define MAKELPARAM(lo, hi) \
+    (static_cast<LPARAM>(  \
+        static_cast<DWORD>((static_cast<WORD>(lo)) | (static_cast<DWORD>(static_cast<WORD>(hi)) << 16))))
 
 // Opaque handle types: each is a distinct pointer type so that the compiler
 // keeps them apart; the layer maps the value to its record.
@@ -77,7 +81,12 @@ typedef const RECT* LPCRECT;
 class CRect : public RECT {
 public:
     CRect() = default;
-    CRect(LONG l, LONG t, LONG r, LONG b) { left = l; top = t; right = r; bottom = b; }
+    CRect(LONG l, LONG t, LONG r, LONG b) {
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+    }
     CRect(const RECT& r) : RECT(r) {}
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
@@ -116,8 +125,14 @@ public:
     CString(const char* text) : m_text(text ? text : "") {}
     CString(const std::string& text) : m_text(text) {}
 
-    CString& operator=(const char* text) { m_text = text ? text : ""; return *this; }
-    CString& operator=(const std::string& text) { m_text = text; return *this; }
+    CString& operator=(const char* text) {
+        m_text = text ? text : "";
+        return *this;
+    }
+    CString& operator=(const std::string& text) {
+        m_text = text;
+        return *this;
+    }
 
     // Loads a string of the program's string table; on a missing identifier
     // the string is left as it was and FALSE is returned.
@@ -130,7 +145,10 @@ public:
     operator const char*() const { return m_text.c_str(); }
     const std::string& str() const { return m_text; }
 
-    CString& operator+=(const CString& other) { m_text += other.m_text; return *this; }
+    CString& operator+=(const CString& other) {
+        m_text += other.m_text;
+        return *this;
+    }
 
     friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
     friend bool operator==(const CString& a, const char* b) { return a.m_text == (b ? b : ""); }

@@ -62,7 +62,7 @@ int ChoosePixelFormat(HDC hDC, const PIXELFORMATDESCRIPTOR* ppfd);
 BOOL SetPixelFormat(HDC hDC, int iPixelFormat, const PIXELFORMATDESCRIPTOR* ppfd);
 int GetPixelFormat(HDC hDC);  // 0 when the window has none
 
-HGLRC wglCreateContext(HDC hDC);  // NULL when the DC's window has no GL format
+HGLRC wglCreateContext(HDC hDC);          // NULL when the DC's window has no GL format
 BOOL wglMakeCurrent(HDC hDC, HGLRC hRC);  // (NULL, NULL) releases the current one
 BOOL wglDeleteContext(HGLRC hRC);
 HGLRC wglGetCurrentContext();

@@ -58,7 +58,8 @@ void AddSurface(HWND hwnd, std::shared_ptr<GLSurface> surface) {
 // Keeps the surface's exposure copy up to date on the user-interface thread.
 class ExposeWatcher : public QObject {
 public:
-    ExposeWatcher(std::shared_ptr<GLSurface> surface, QObject* parent) : QObject(parent), m_surface(std::move(surface)) {}
+    ExposeWatcher(std::shared_ptr<GLSurface> surface, QObject* parent)
+        : QObject(parent), m_surface(std::move(surface)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Expose || event->type() == QEvent::Hide || event->type() == QEvent::Show)
             m_surface->exposed = static_cast<QWindow*>(watched)->isExposed();
@@ -126,7 +127,7 @@ int ChoosePixelFormat(HDC hDC, const PIXELFORMATDESCRIPTOR* ppfd) {
 BOOL SetPixelFormat(HDC hDC, int iPixelFormat, const PIXELFORMATDESCRIPTOR* ppfd) {
     HWND hwnd = WindowOfWindowDC(hDC);
     if (!hwnd || !ppfd || iPixelFormat < 1 || iPixelFormat > kFormatCount) return FALSE;
-    QWidget* host = OwnedWidget(hwnd);  // windows are made on their own thread
+    QWidget* host = OwnedWidget(hwnd);                 // windows are made on their own thread
     if (!host || SurfaceOfWindow(hwnd)) return FALSE;  // a window's format is set once
 
     auto surface = std::make_shared<GLSurface>();

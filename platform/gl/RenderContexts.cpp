@@ -27,9 +27,7 @@ HandleTable<HGLRC, RenderContext>& RCs() {
     return table;
 }
 
-std::shared_ptr<RenderContext> FindRC(HGLRC hrc) {
-    return RCs().Find(hrc);
-}
+std::shared_ptr<RenderContext> FindRC(HGLRC hrc) { return RCs().Find(hrc); }
 
 thread_local HGLRC t_current = nullptr;
 
@@ -94,8 +92,10 @@ BOOL wglMakeCurrent(HDC hDC, HGLRC hRC) {
 BOOL wglDeleteContext(HGLRC hRC) {
     std::shared_ptr<RenderContext> rc = FindRC(hRC);
     if (!rc) return FALSE;
-    if (hRC == t_current) ReleaseCurrent();
-    else if (rc->surface) return FALSE;  // current on another thread
+    if (hRC == t_current)
+        ReleaseCurrent();
+    else if (rc->surface)
+        return FALSE;  // current on another thread
     RCs().Remove(hRC);
     delete rc->context;
     rc->context = nullptr;

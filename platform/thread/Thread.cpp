@@ -43,9 +43,7 @@ HandleTable<HANDLE, ThreadHandle>& Handles() {
     return table;
 }
 
-std::shared_ptr<ThreadHandle> FindHandle(HANDLE h) {
-    return Handles().Find(h);
-}
+std::shared_ptr<ThreadHandle> FindHandle(HANDLE h) { return Handles().Find(h); }
 
 thread_local CWinThread* t_thread = nullptr;
 
@@ -129,7 +127,10 @@ DWORD AnsweringWait(HANDLE hHandle) {
         std::lock_guard<std::mutex> lock(handle->mutex);
         auto& waiters = handle->answeringWaiters;
         for (auto it = waiters.begin(); it != waiters.end(); ++it)
-            if (it->lock() == queue) { waiters.erase(it); break; }
+            if (it->lock() == queue) {
+                waiters.erase(it);
+                break;
+            }
     }
     return WAIT_OBJECT_0;
 }

@@ -28,8 +28,8 @@ public:
     virtual int Run();
     virtual int ExitInstance();
 
-    BOOL m_bAutoDelete = TRUE;    // delete the object when the thread ends
-    HANDLE m_hThread = nullptr;   // signalled once the thread has ended
+    BOOL m_bAutoDelete = TRUE;   // delete the object when the thread ends
+    HANDLE m_hThread = nullptr;  // signalled once the thread has ended
     DWORD m_nThreadID = 0;
     CWnd* m_pMainWnd = nullptr;
 };

@@ -76,8 +76,8 @@ void SentMessage::Answer(LRESULT value) {
     replyTo->m_wake.notify_all();
 }
 
-LRESULT SendToOtherThread(const std::shared_ptr<ThreadQueue>& target, DeliverFunction deliver, HWND hwnd,
-                          UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT SendToOtherThread(const std::shared_ptr<ThreadQueue>& target, DeliverFunction deliver, HWND hwnd, UINT message,
+                          WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<ThreadQueue> self = ThreadQueue::Current();
     auto sent = std::make_shared<SentMessage>();
     sent->deliver = deliver;

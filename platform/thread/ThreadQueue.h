@@ -88,7 +88,7 @@ struct SentMessage {
 // Sends to a window owned by another thread, where deliver hands it over,
 // and waits for the answer, answering messages sent to the calling thread
 // meanwhile. 0 when the target thread has ended.
-LRESULT SendToOtherThread(const std::shared_ptr<ThreadQueue>& target, DeliverFunction deliver, HWND hwnd,
-                          UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendToOtherThread(const std::shared_ptr<ThreadQueue>& target, DeliverFunction deliver, HWND hwnd, UINT message,
+                          WPARAM wParam, LPARAM lParam);
 
 }  // namespace mirelo

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/window/Dialog.h"
 #include "platform/thread/ThreadQueue.h"
+#include "platform/window/Dialog.h"
 #include "platform/window/detail/WindowRecord.h"
 
 namespace {
@@ -91,10 +91,14 @@ void CCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL) {
     }
     // The standard options are recognised; none of them changes what the
     // program does.
-    if (std::strcmp(pszParam, "pt") == 0 || std::strcmp(pszParam, "p") == 0 || std::strcmp(pszParam, "dde") == 0) return;
-    if (EqualsNoCase(pszParam, "Unregister") || EqualsNoCase(pszParam, "Unregserver")) m_bUnregister = TRUE;
-    else if (EqualsNoCase(pszParam, "Embedding")) m_bRunEmbedded = TRUE;
-    else if (EqualsNoCase(pszParam, "Automation")) m_bRunAutomated = TRUE;
+    if (std::strcmp(pszParam, "pt") == 0 || std::strcmp(pszParam, "p") == 0 || std::strcmp(pszParam, "dde") == 0)
+        return;
+    if (EqualsNoCase(pszParam, "Unregister") || EqualsNoCase(pszParam, "Unregserver"))
+        m_bUnregister = TRUE;
+    else if (EqualsNoCase(pszParam, "Embedding"))
+        m_bRunEmbedded = TRUE;
+    else if (EqualsNoCase(pszParam, "Automation"))
+        m_bRunAutomated = TRUE;
 }
 
 // --- The application ---------------------------------------------------------

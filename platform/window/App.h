@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/thread/Thread.h"
 #include "platform/base/Types.h"
+#include "platform/thread/Thread.h"
 
 // The parsed command line.
 class CCommandLineInfo {
@@ -17,7 +17,7 @@ public:
     // given without its leading '-' or '/'.
     virtual void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast);
 
-    CString m_strFileName;    // the first plain argument; empty when there is none
+    CString m_strFileName;  // the first plain argument; empty when there is none
     BOOL m_bRunEmbedded = FALSE;
     BOOL m_bRunAutomated = FALSE;
     BOOL m_bUnregister = FALSE;

@@ -22,18 +22,18 @@ bool HandleTextMessage(QString& text, UINT message, WPARAM wParam, LPARAM lParam
         const QByteArray utf8 = text.toUtf8();
         char* buffer = reinterpret_cast<char*>(lParam);
         const std::size_t capacity = static_cast<std::size_t>(wParam);
-        if (!buffer || capacity == 0) { result = 0; return true; }
+        if (!buffer || capacity == 0) {
+            result = 0;
+            return true;
+        }
         const std::size_t n = std::min<std::size_t>(utf8.size(), capacity - 1);
         std::memcpy(buffer, utf8.constData(), n);
         buffer[n] = '\0';
         result = static_cast<LRESULT>(n);
         return true;
     }
-    case WM_GETTEXTLENGTH:
-        result = text.toUtf8().size();
-        return true;
-    default:
-        return false;
+    case WM_GETTEXTLENGTH: result = text.toUtf8().size(); return true;
+    default: return false;
     }
 }
 
@@ -56,7 +56,7 @@ LRESULT HandleWidgetText(Widget& widget, UINT message, WPARAM wParam, LPARAM lPa
 StaticText::StaticText(const QString& text, DWORD style, QWidget* parent) : QLabel(parent), m_style(style) {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
-    setAlignment(Qt::AlignTop | ((style & SS_TYPEMASK) == SS_CENTER   ? Qt::AlignHCenter
+    setAlignment(Qt::AlignTop | ((style & SS_TYPEMASK) == SS_CENTER  ? Qt::AlignHCenter
                                  : (style & SS_TYPEMASK) == SS_RIGHT ? Qt::AlignRight
                                                                      : Qt::AlignLeft));
     setText(text);
@@ -125,13 +125,16 @@ LRESULT CheckBox::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
     handled = true;
     switch (message) {
     case BM_GETCHECK:
-        return checkState() == Qt::Checked ? BST_CHECKED : checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : BST_UNCHECKED;
+        return checkState() == Qt::Checked            ? BST_CHECKED
+               : checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
+                                                      : BST_UNCHECKED;
     case BM_SETCHECK:
         setTristate(wParam == BST_INDETERMINATE);
-        setCheckState(wParam == BST_CHECKED ? Qt::Checked : wParam == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
+        setCheckState(wParam == BST_CHECKED         ? Qt::Checked
+                      : wParam == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                    : Qt::Unchecked);
         return 0;
-    default:
-        return HandleWidgetText(*this, message, wParam, lParam, handled);
+    default: return HandleWidgetText(*this, message, wParam, lParam, handled);
     }
 }
 
@@ -159,22 +162,43 @@ LRESULT Trackbar::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
     case TBM_GETRANGEMIN: return minimum();
     case TBM_GETRANGEMAX: return maximum();
     case TBM_SETPOS: setValue(value); return 0;
-    case TBM_SETRANGE: setRange(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))); RangeChanged(); return 0;
-    case TBM_SETRANGEMIN: setMinimum(value); RangeChanged(); return 0;
-    case TBM_SETRANGEMAX: setMaximum(value); RangeChanged(); return 0;
+    case TBM_SETRANGE:
+        setRange(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        RangeChanged();
+        return 0;
+    case TBM_SETRANGEMIN:
+        setMinimum(value);
+        RangeChanged();
+        return 0;
+    case TBM_SETRANGEMAX:
+        setMaximum(value);
+        RangeChanged();
+        return 0;
     case TBM_SETTICFREQ:
         if (tickPosition() != QSlider::NoTicks) setTickInterval(std::max(1, static_cast<int>(wParam)));
         return 0;
-    case TBM_SETPAGESIZE: { const int old = pageStep(); setPageStep(value); m_pageSet = true; return old; }
+    case TBM_SETPAGESIZE: {
+        const int old = pageStep();
+        setPageStep(value);
+        m_pageSet = true;
+        return old;
+    }
     case TBM_GETPAGESIZE: return pageStep();
-    case TBM_SETLINESIZE: { const int old = singleStep(); setSingleStep(value); return old; }
+    case TBM_SETLINESIZE: {
+        const int old = singleStep();
+        setSingleStep(value);
+        return old;
+    }
     case TBM_GETLINESIZE: return singleStep();
     default: handled = false; return 0;
     }
 }
 
 void Trackbar::keyPressEvent(QKeyEvent* event) {
-    if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) { event->ignore(); return; }
+    if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Up: setValue(value() - singleStep()); break;
@@ -198,25 +222,46 @@ QWidget* CreateControl(const DialogItemTemplate& item, QWidget* parent, WindowKi
     if (className == "static") {
         kind = WindowKind::Static;
         switch (item.style & SS_TYPEMASK) {
-        case SS_ETCHEDFRAME: { auto* w = new StaticFrame(parent); control = w; identity = &w->identity; return w; }
+        case SS_ETCHEDFRAME: {
+            auto* w = new StaticFrame(parent);
+            control = w;
+            identity = &w->identity;
+            return w;
+        }
         case SS_ICON: {
             auto* w = new StaticIcon(LoadIconResource(item.textOrdinal), parent);
-            control = w; identity = &w->identity; return w;
+            control = w;
+            identity = &w->identity;
+            return w;
         }
-        default: { auto* w = new StaticText(text, item.style, parent); control = w; identity = &w->identity; return w; }
+        default: {
+            auto* w = new StaticText(text, item.style, parent);
+            control = w;
+            identity = &w->identity;
+            return w;
+        }
         }
     }
     if (className == "button") {
         kind = WindowKind::Button;
         const DWORD type = item.style & BS_TYPEMASK;
         if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
-            auto* w = new CheckBox(text, item.style, parent); control = w; identity = &w->identity; return w;
+            auto* w = new CheckBox(text, item.style, parent);
+            control = w;
+            identity = &w->identity;
+            return w;
         }
-        auto* w = new PushButton(text, item.style, parent); control = w; identity = &w->identity; return w;
+        auto* w = new PushButton(text, item.style, parent);
+        control = w;
+        identity = &w->identity;
+        return w;
     }
     if (className == "msctls_trackbar32") {
         kind = WindowKind::Trackbar;
-        auto* w = new Trackbar(item.style, parent); control = w; identity = &w->identity; return w;
+        auto* w = new Trackbar(item.style, parent);
+        control = w;
+        identity = &w->identity;
+        return w;
     }
     return nullptr;
 }

@@ -18,8 +18,7 @@ LRESULT CommonDefaultProc(WindowRecord& record, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-            return ::SendMessage(record.hwnd, WM_CLOSE, 0, 0);
+        case SC_CLOSE: return ::SendMessage(record.hwnd, WM_CLOSE, 0, 0);
         case SC_MOVE:
             if (QWidget* top = TopLevel(record); top && top->windowHandle()) top->windowHandle()->startSystemMove();
             return 0;
@@ -29,23 +28,22 @@ LRESULT CommonDefaultProc(WindowRecord& record, UINT message, WPARAM wParam, LPA
         case SC_RESTORE:
             if (QWidget* top = TopLevel(record)) top->showNormal();
             return 0;
-        default:
-            return 0;
+        default: return 0;
         }
-    case WM_CLOSE:
-        DestroyWindowTree(record.hwnd);
-        return 0;
+    case WM_CLOSE: DestroyWindowTree(record.hwnd); return 0;
     case WM_SETICON: {
         const IconSize size = wParam == ICON_BIG ? IconSize::Big : IconSize::Small;
         const HICON previous = SetWindowIcon(record.hwnd, size, reinterpret_cast<HICON>(lParam));
         if (widget && widget->isWindow())
-            widget->setWindowIcon(IconSet(WindowIcon(record.hwnd, IconSize::Big), WindowIcon(record.hwnd, IconSize::Small)));
+            widget->setWindowIcon(
+                IconSet(WindowIcon(record.hwnd, IconSize::Big), WindowIcon(record.hwnd, IconSize::Small)));
         return reinterpret_cast<LRESULT>(previous);
     }
     case WM_GETICON:
         return reinterpret_cast<LRESULT>(WindowIcon(record.hwnd, wParam == ICON_BIG ? IconSize::Big : IconSize::Small));
     case WM_SETTEXT:
-        if (widget && widget->isWindow()) widget->setWindowTitle(QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
+        if (widget && widget->isWindow())
+            widget->setWindowTitle(QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
         return TRUE;
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH: {
@@ -54,10 +52,8 @@ LRESULT CommonDefaultProc(WindowRecord& record, UINT message, WPARAM wParam, LPA
         HandleTextMessage(title, message, wParam, lParam, result);
         return result;
     }
-    case WM_ERASEBKGND:
-        return 1;
-    default:
-        return 0;
+    case WM_ERASEBKGND: return 1;
+    default: return 0;
     }
 }
 

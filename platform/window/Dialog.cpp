@@ -58,7 +58,8 @@ INT_PTR CDialog::DoModal() {
     // The owner: the parent given, else the application's main window.
     HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
     if (!owner)
-        if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd && app->m_pMainWnd != this) owner = app->m_pMainWnd->m_hWnd;
+        if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd && app->m_pMainWnd != this)
+            owner = app->m_pMainWnd->m_hWnd;
     if (!mirelo::OwnedRecord(owner)) owner = nullptr;
 
     // 1. The window and its controls.

@@ -52,15 +52,14 @@ QFont DialogFont(const DialogTemplate& t) {
 
 DialogUnits DialogBaseUnits(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return DialogUnits{(letters + 26) / 52, metrics.height()};
 }
 
 // --- The window ----------------------------------------------------------------
 
-DialogWidget::DialogWidget(QWidget* owner, Qt::WindowFlags flags) : QWidget(owner, flags) {
-    installEventFilter(this);
-}
+DialogWidget::DialogWidget(QWidget* owner, Qt::WindowFlags flags) : QWidget(owner, flags) { installEventFilter(this); }
 
 QWidget* DialogWidget::FirstTabStop() const {
     for (HWND child : WindowRegistry::Instance().Children(hwnd)) {
@@ -160,7 +159,8 @@ bool DialogWidget::HandleDialogKey(QKeyEvent* event) {
         return true;
     }
     if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
-        ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, IDCANCEL)));
+        ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, IDCANCEL)));
         return true;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
@@ -174,7 +174,11 @@ bool DialogWidget::HandleDialogKey(QKeyEvent* event) {
             for (HWND child : WindowRegistry::Instance().Children(hwnd)) {
                 std::shared_ptr<WindowRecord> record = OwnedRecord(child);
                 auto* candidate = record ? dynamic_cast<PushButton*>(record->widget.data()) : nullptr;
-                if (candidate && candidate->IsDefault()) { id = candidate->identity.id; button = child; break; }
+                if (candidate && candidate->IsDefault()) {
+                    id = candidate->identity.id;
+                    button = child;
+                    break;
+                }
             }
         }
         ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));

@@ -8,11 +8,11 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/DialogTemplate.h"
 #include "platform/base/HandleTable.h"
+#include "platform/window/Wnd.h"
 #include "platform/window/detail/DeviceContext.h"
 #include "platform/window/detail/WindowRecord.h"
-#include "platform/base/DialogTemplate.h"
-#include "platform/window/Wnd.h"
 
 namespace mirelo {
 
@@ -40,7 +40,8 @@ std::shared_ptr<IconRecord> FindIcon(HICON icon) { return Icons().icons.Find(ico
 
 std::vector<QImage> ReadIcoImages(const IconResource& resource) {
     std::vector<QImage> images;
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(resource.bytes), static_cast<qsizetype>(resource.size));
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(resource.bytes), static_cast<qsizetype>(resource.size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");

@@ -129,8 +129,8 @@ void InstallWaker(const std::shared_ptr<ThreadQueue>& queue) {
 
 }  // namespace
 
-HWND RegisterWidget(QWidget* widget, WindowKind kind, HWND parent, int controlId, DWORD style,
-                    DWORD exStyle, ControlWindow* control) {
+HWND RegisterWidget(QWidget* widget, WindowKind kind, HWND parent, int controlId, DWORD style, DWORD exStyle,
+                    ControlWindow* control) {
     auto record = std::make_shared<WindowRecord>();
     record->kind = kind;
     record->parent = parent;
@@ -155,7 +155,8 @@ void NotifyAndRemove(HWND hwnd, std::vector<QPointer<QWidget>>& windows) {
     DeliverMessage(hwnd, WM_DESTROY, 0, 0);
     for (HWND child : WindowRegistry::Instance().Children(hwnd)) NotifyAndRemove(child, windows);
     WindowRegistry& registry = WindowRegistry::Instance();
-    if (std::shared_ptr<WindowRecord> record = registry.Find(hwnd); record && record->widget && record->widget->isWindow())
+    if (std::shared_ptr<WindowRecord> record = registry.Find(hwnd);
+        record && record->widget && record->widget->isWindow())
         windows.push_back(record->widget);
     WindowDestroyed().Announce(hwnd);
     ForgetSystemMenu(hwnd);

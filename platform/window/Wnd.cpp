@@ -97,7 +97,8 @@ CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
 CMenu* CWnd::GetSystemMenu(BOOL bRevert) { return mirelo::FindMenu(::GetSystemMenu(m_hWnd, bRevert)); }
 
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
-    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
 }
 
 BOOL CWnd::DestroyWindow() {
@@ -240,17 +241,16 @@ BOOL SetWindowText(HWND hWnd, LPCTSTR text) {
 int GetWindowText(HWND hWnd, char* buffer, int maxCount) {
     if (!buffer || maxCount <= 0) return 0;
     buffer[0] = '\0';
-    return static_cast<int>(SendMessage(hWnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessage(hWnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetSystemMetrics(int nIndex) {
     switch (nIndex) {
     case SM_CXICON:
-    case SM_CYICON:
-        return 32;
+    case SM_CYICON: return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON:
-        return 16;
+    case SM_CYSMICON: return 16;
     case SM_CXSCREEN:
     case SM_CYSCREEN: {
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -258,8 +258,7 @@ int GetSystemMetrics(int nIndex) {
         const QSize size = screen->size() * screen->devicePixelRatio();
         return nIndex == SM_CXSCREEN ? size.width() : size.height();
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -119,6 +119,6 @@ HICON LoadIcon(HINSTANCE hInstance, UINT id);
 // A window's device context, which OpenGL draws on once it has a pixel format.
 HDC GetDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hDC);  // 1 when the DC was the window's and is released
-HWND WindowFromDC(HDC hDC);  // hInstance is ignored: the program's own resources
+HWND WindowFromDC(HDC hDC);         // hInstance is ignored: the program's own resources
 // The X11 window id of a top-level window, for tools that drive the screen.
 unsigned long GetNativeWindowId(HWND hWnd);

@@ -20,8 +20,7 @@ namespace mirelo_simd {
 namespace HWY_NAMESPACE {
 
 void LookUpMany(const CLightField& lightField, const float* s, const float* t, const float* u, const float* v,
-                std::size_t n, int interpolation, Rgb8* out, bool* hit)
-{
+                std::size_t n, int interpolation, Rgb8* out, bool* hit) {
     const LookupGrid grid = MakeLookupGrid(lightField, interpolation != 0);
     const float* coords[4] = {s, t, u, v};
     Rays rays;
@@ -31,8 +30,7 @@ void LookUpMany(const CLightField& lightField, const float* s, const float* t, c
         const std::size_t count = std::min(kSegment, n - first);
         for (int axis = 0; axis < 4; ++axis)
             for (std::size_t k = 0; k < kSegment; ++k)
-                rays.coord[axis][k] =
-                    k < count ? coords[axis][first + k] : std::numeric_limits<double>::quiet_NaN();
+                rays.coord[axis][k] = k < count ? coords[axis][first + k] : std::numeric_limits<double>::quiet_NaN();
         FindCells(grid, rays, count, cells);
         LookUpColours(grid, cells, count, 4, colours);
         for (std::size_t k = 0; k < count; ++k) {
@@ -44,8 +42,7 @@ void LookUpMany(const CLightField& lightField, const float* s, const float* t, c
     }
 }
 
-void BlendMany(const Rgb8 (*corners)[4], const float* a, const float* b, std::size_t n, Rgb8* out)
-{
+void BlendMany(const Rgb8 (*corners)[4], const float* a, const float* b, std::size_t n, Rgb8* out) {
     const D d;
     const DI di;
     const std::size_t lanes = hn::Lanes(d);
@@ -66,21 +63,17 @@ void BlendMany(const Rgb8 (*corners)[4], const float* a, const float* b, std::si
         VD result[3];
         BlendGroup(block, 0, hn::LoadU(d, wa), hn::LoadU(d, wb), result);
         std::int32_t channel[3][kMaxLanes];
-        for (int c = 0; c < 3; ++c)
-            hn::StoreU(hn::DemoteTo(di, result[c]), di, channel[c]);
+        for (int c = 0; c < 3; ++c) hn::StoreU(hn::DemoteTo(di, result[c]), di, channel[c]);
         for (std::size_t lane = 0; lane < lanes && k + lane < n; ++lane)
-            out[k + lane] = Rgb8{std::uint8_t(channel[0][lane]), std::uint8_t(channel[1][lane]),
-                                 std::uint8_t(channel[2][lane])};
+            out[k + lane] =
+                Rgb8{std::uint8_t(channel[0][lane]), std::uint8_t(channel[1][lane]), std::uint8_t(channel[2][lane])};
     }
 }
 
-const char* FastKernelTarget()
-{
-    return hwy::TargetName(HWY_TARGET);
-}
+const char* FastKernelTarget() { return hwy::TargetName(HWY_TARGET); }
 
-} // namespace HWY_NAMESPACE
-} // namespace mirelo_simd
+}  // namespace HWY_NAMESPACE
+}  // namespace mirelo_simd
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
@@ -88,23 +81,20 @@ namespace mirelo_simd {
 HWY_EXPORT(LookUpMany);
 HWY_EXPORT(BlendMany);
 HWY_EXPORT(FastKernelTarget);
-} // namespace mirelo_simd
+}  // namespace mirelo_simd
 
 void LookUpMany(const CLightField& lightField, const float* s, const float* t, const float* u, const float* v,
-                std::size_t n, int interpolation, Rgb8* out, bool* hit)
-{
+                std::size_t n, int interpolation, Rgb8* out, bool* hit) {
     using namespace mirelo_simd;
     HWY_DYNAMIC_DISPATCH(LookUpMany)(lightField, s, t, u, v, n, interpolation, out, hit);
 }
 
-void BlendMany(const Rgb8 (*corners)[4], const float* a, const float* b, std::size_t n, Rgb8* out)
-{
+void BlendMany(const Rgb8 (*corners)[4], const float* a, const float* b, std::size_t n, Rgb8* out) {
     using namespace mirelo_simd;
     HWY_DYNAMIC_DISPATCH(BlendMany)(corners, a, b, n, out);
 }
 
-const char* FastKernelTarget()
-{
+const char* FastKernelTarget() {
     using namespace mirelo_simd;
     return HWY_DYNAMIC_DISPATCH(FastKernelTarget)();
 }

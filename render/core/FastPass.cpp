@@ -18,8 +18,7 @@ namespace mirelo_simd {
 namespace HWY_NAMESPACE {
 
 // The cells of a pinhole segment, from the column and row tables.
-void PinholeCells(const PinholeTables& tables, std::int32_t row, std::int32_t column, std::size_t n, Cells& cells)
-{
+void PinholeCells(const PinholeTables& tables, std::int32_t row, std::int32_t column, std::size_t n, Cells& cells) {
     const std::int32_t rowIndex = tables.rowIndex[row];
     const double wt = tables.rowWeight[row];
     const std::size_t padded = std::min(kSegment, (n + kMaxLanes - 1) / kMaxLanes * kMaxLanes);
@@ -37,8 +36,7 @@ void PinholeCells(const PinholeTables& tables, std::int32_t row, std::int32_t co
 // Adds a segment's hits into its pixels' sums, unless a channel sum would
 // pass the int32 limit, and spreads each pixel's count over its channels.
 void Accumulate(const Cells& cells, const Colours& colours, std::size_t n, std::int32_t* sums, std::int32_t* counts,
-                std::int32_t* channelCounts)
-{
+                std::int32_t* channelCounts) {
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     for (std::size_t k = 0; k < n; ++k) {
         std::int32_t* sum = sums + 3 * k;
@@ -55,8 +53,7 @@ void Accumulate(const Cells& cells, const Colours& colours, std::size_t n, std::
     }
 }
 
-void RenderFastRows(const FastPassJob& job, std::int32_t rowBegin, std::int32_t rowEnd)
-{
+void RenderFastRows(const FastPassJob& job, std::int32_t rowBegin, std::int32_t rowEnd) {
     const PassBuffers& buffers = job.buffers;
     const int cameras = job.aperture ? 4 : job.pinhole.cameras;
     const double height = buffers.height;
@@ -82,21 +79,19 @@ void RenderFastRows(const FastPassJob& job, std::int32_t rowBegin, std::int32_t 
     }
 }
 
-} // namespace HWY_NAMESPACE
-} // namespace mirelo_simd
+}  // namespace HWY_NAMESPACE
+}  // namespace mirelo_simd
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace mirelo_simd {
 HWY_EXPORT(RenderFastRows);
-void DispatchFastRows(const FastPassJob& job, std::int32_t rowBegin, std::int32_t rowEnd)
-{
+void DispatchFastRows(const FastPassJob& job, std::int32_t rowBegin, std::int32_t rowEnd) {
     HWY_DYNAMIC_DISPATCH(RenderFastRows)(job, rowBegin, rowEnd);
 }
-} // namespace mirelo_simd
+}  // namespace mirelo_simd
 
-void RenderFastRows(const FastPassJob& job, std::int32_t rowBegin, std::int32_t rowEnd)
-{
+void RenderFastRows(const FastPassJob& job, std::int32_t rowBegin, std::int32_t rowEnd) {
     mirelo_simd::DispatchFastRows(job, rowBegin, rowEnd);
 }
 #endif

@@ -27,12 +27,12 @@ public:
 
 private:
     friend FastPassJob PlanFastPass(const CLightField&, const ViewSettings&, const PassBuffers&, FastPassStorage&);
-    std::unique_ptr<std::uint16_t[]> m_pDraws;        // 2 per pixel
-    std::unique_ptr<float[]> m_pColumnS;              // per column
-    std::unique_ptr<std::int32_t[]> m_pColumnIndex;   // per column
-    std::unique_ptr<double[]> m_pColumnWeight;        // per column
-    std::unique_ptr<std::int32_t[]> m_pRowIndex;      // per row
-    std::unique_ptr<double[]> m_pRowWeight;           // per row
+    std::unique_ptr<std::uint16_t[]> m_pDraws;       // 2 per pixel
+    std::unique_ptr<float[]> m_pColumnS;             // per column
+    std::unique_ptr<std::int32_t[]> m_pColumnIndex;  // per column
+    std::unique_ptr<double[]> m_pColumnWeight;       // per column
+    std::unique_ptr<std::int32_t[]> m_pRowIndex;     // per row
+    std::unique_ptr<double[]> m_pRowWeight;          // per row
 };
 
 // Prepares a pass: draws its aperture points from ApertureRandom (render

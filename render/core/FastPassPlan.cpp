@@ -11,18 +11,15 @@
 namespace {
 
 template <typename T>
-std::unique_ptr<T[]> Allocate(std::size_t n)
-{
+std::unique_ptr<T[]> Allocate(std::size_t n) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[n]);
 }
 
 // The cell of one scaled coordinate on one axis, as the batch lookups find
 // it: false on a miss, else the cell and the weight of its lower index.
-bool AxisCell(const LookupGrid& grid, int axis, double x, std::int32_t& cell, double& weight)
-{
+bool AxisCell(const LookupGrid& grid, int axis, double x, std::int32_t& cell, double& weight) {
     const auto scaled = static_cast<float>(grid.scale[axis] * x);
-    if (!(scaled >= 0.0f && static_cast<double>(scaled) < grid.limit[axis]))
-        return false;
+    if (!(scaled >= 0.0f && static_cast<double>(scaled) < grid.limit[axis])) return false;
     cell = static_cast<std::int32_t>(scaled);
     weight = static_cast<float>(1.0 - (static_cast<double>(scaled) - static_cast<double>(cell)));
     return true;
@@ -30,8 +27,7 @@ bool AxisCell(const LookupGrid& grid, int axis, double x, std::int32_t& cell, do
 
 void FillPinholeTables(const LookupGrid& grid, float u, float v, std::int32_t width, std::int32_t height,
                        const float* columnS, std::int32_t* columnIndex, double* columnWeight, std::int32_t* rowIndex,
-                       double* rowWeight, PinholeTables& tables)
-{
+                       double* rowWeight, PinholeTables& tables) {
     // The camera, with no aperture offset: (0 + u) + 0.5 as the ray forms it.
     const auto uCamera = static_cast<float>((static_cast<double>(0.0f) + static_cast<double>(u)) + 0.5);
     const auto vCamera = static_cast<float>((static_cast<double>(0.0f) + static_cast<double>(v)) + 0.5);
@@ -59,12 +55,10 @@ void FillPinholeTables(const LookupGrid& grid, float u, float v, std::int32_t wi
     tables.rowWeight = rowWeight;
 }
 
-} // namespace
+}  // namespace
 
-FastPassStorage::FastPassStorage(std::int32_t width, std::int32_t height)
-{
-    if (width <= 0 || height <= 0)
-        return;
+FastPassStorage::FastPassStorage(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) return;
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t h = static_cast<std::size_t>(height);
     m_pColumnS = Allocate<float>(w);
@@ -77,8 +71,7 @@ FastPassStorage::FastPassStorage(std::int32_t width, std::int32_t height)
 }
 
 FastPassJob PlanFastPass(const CLightField& lightField, const ViewSettings& settings, const PassBuffers& buffers,
-                         FastPassStorage& storage)
-{
+                         FastPassStorage& storage) {
     FastPassJob job;
     job.grid = MakeLookupGrid(lightField, settings.interpolationEnabled != 0);
     job.buffers = buffers;
@@ -92,8 +85,7 @@ FastPassJob PlanFastPass(const CLightField& lightField, const ViewSettings& sett
 
     // s of each column.
     const double width = buffers.width;
-    for (std::int32_t j = 0; j < buffers.width; ++j)
-        storage.m_pColumnS[j] = static_cast<float>(j / width);
+    for (std::int32_t j = 0; j < buffers.width; ++j) storage.m_pColumnS[j] = static_cast<float>(j / width);
     job.columnS = storage.m_pColumnS.get();
 
     if (!job.aperture) {
@@ -106,8 +98,7 @@ FastPassJob PlanFastPass(const CLightField& lightField, const ViewSettings& sett
     // Every aperture point of the pass, in pixel order: distance, then angle.
     const std::size_t pixels = static_cast<std::size_t>(buffers.width) * static_cast<std::size_t>(buffers.height);
     std::uint16_t* draws = storage.m_pDraws.get();
-    for (std::size_t k = 0; k < 2 * pixels; ++k)
-        draws[k] = static_cast<std::uint16_t>(ApertureRandom::Next());
+    for (std::size_t k = 0; k < 2 * pixels; ++k) draws[k] = static_cast<std::uint16_t>(ApertureRandom::Next());
     job.draws = draws;
     job.table = &TheApertureTable();
 

@@ -2,13 +2,11 @@
 
 #include "lightfield/LightField.h"
 
-LookupGrid MakeLookupGrid(const CLightField& lightField, bool interpolate)
-{
+LookupGrid MakeLookupGrid(const CLightField& lightField, bool interpolate) {
     LookupGrid grid;
     const std::int32_t counts[4] = {lightField.sCount, lightField.tCount, lightField.uCount, lightField.vCount};
     grid.interpolate = interpolate;
-    if (lightField.sampleCount <= 0 || !lightField.samples)
-        return grid;  // every limit 0: every lookup misses
+    if (lightField.sampleCount <= 0 || !lightField.samples) return grid;  // every limit 0: every lookup misses
 
     // With samples present every count is at least 1 and their product fits
     // an int32, so the steps do too.
@@ -19,8 +17,7 @@ LookupGrid MakeLookupGrid(const CLightField& lightField, bool interpolate)
         grid.limit[axis] = interpolate ? counts[axis] - 1 : counts[axis];
         grid.count[axis] = counts[axis];
         grid.step[axis] = step;
-        if (axis < 3)
-            step *= counts[axis];
+        if (axis < 3) step *= counts[axis];
     }
     return grid;
 }

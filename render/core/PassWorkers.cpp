@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-PassWorkers::PassWorkers(int threads)
-{
-    if (threads <= 0)
-        threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+PassWorkers::PassWorkers(int threads) {
+    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int i = 1; i < threads; ++i) {
         try {
             m_workers.emplace_back([this] { WorkerLoop(); });
@@ -16,19 +14,16 @@ PassWorkers::PassWorkers(int threads)
     }
 }
 
-PassWorkers::~PassWorkers()
-{
+PassWorkers::~PassWorkers() {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_closing = true;
     }
     m_wake.notify_all();
-    for (std::thread& worker : m_workers)
-        worker.join();
+    for (std::thread& worker : m_workers) worker.join();
 }
 
-void PassWorkers::Run(std::int32_t rows, const RowWork& work)
-{
+void PassWorkers::Run(std::int32_t rows, const RowWork& work) {
     // A pass of one chunk is not worth waking anyone for.
     if (m_workers.empty() || rows <= kChunkRows) {
         for (std::int32_t begin = 0; begin < rows; begin += std::min(rows - begin, kChunkRows))
@@ -56,32 +51,27 @@ void PassWorkers::Run(std::int32_t rows, const RowWork& work)
     m_work = nullptr;
 }
 
-void PassWorkers::TakeChunks()
-{
+void PassWorkers::TakeChunks() {
     for (;;) {
         const std::int32_t begin = m_nextRow.fetch_add(kChunkRows, std::memory_order_relaxed);
-        if (begin >= m_rows)
-            return;
+        if (begin >= m_rows) return;
         (*m_work)(begin, std::min(m_rows, begin + kChunkRows));
     }
 }
 
-void PassWorkers::WorkerLoop()
-{
+void PassWorkers::WorkerLoop() {
     std::uint64_t seen = 0;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_wake.wait(lock, [&] { return m_closing || m_pass != seen; });
-            if (m_closing)
-                return;
+            if (m_closing) return;
             seen = m_pass;
         }
         TakeChunks();
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            if (--m_busy == 0)
-                m_done.notify_one();
+            if (--m_busy == 0) m_done.notify_one();
         }
     }
 }

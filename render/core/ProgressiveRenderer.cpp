@@ -10,31 +10,25 @@ namespace {
 
 // Pixel count of a view, or 0 when the size is negative or its buffers would
 // not be addressable.
-std::size_t PixelCount(std::int32_t width, std::int32_t height)
-{
-    if (width <= 0 || height <= 0)
-        return 0;
+std::size_t PixelCount(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) return 0;
     const auto n = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    if (n > std::numeric_limits<std::size_t>::max() / (3 * sizeof(std::int32_t)))
-        return 0;
+    if (n > std::numeric_limits<std::size_t>::max() / (3 * sizeof(std::int32_t))) return 0;
     return static_cast<std::size_t>(n);
 }
 
-} // namespace
+}  // namespace
 
-ProgressiveRenderer::ProgressiveRenderer(std::int32_t width, std::int32_t height, int threads)
-{
+ProgressiveRenderer::ProgressiveRenderer(std::int32_t width, std::int32_t height, int threads) {
     const std::size_t n = PixelCount(width, height);
-    if (n == 0)
-        return;
+    if (n == 0) return;
 
     // Buffers in the order sums, counts, frame; left uninitialised, since the
     // first pass clears the sums and counts and every pass writes the frame.
     m_pSums.reset(new (std::nothrow) std::int32_t[3 * n]);
     m_pCounts.reset(new (std::nothrow) std::int32_t[n]);
     m_pFrame.reset(new (std::nothrow) Rgb8[n]);
-    if (m_pSums && m_pCounts && m_pFrame)
-        m_pFast.reset(new (std::nothrow) FastPassStorage(width, height));
+    if (m_pSums && m_pCounts && m_pFrame) m_pFast.reset(new (std::nothrow) FastPassStorage(width, height));
     if (!m_pFast || m_pFast->IsEmpty()) {
         m_pSums.reset();
         m_pCounts.reset();
@@ -47,8 +41,7 @@ ProgressiveRenderer::ProgressiveRenderer(std::int32_t width, std::int32_t height
     m_pWorkers = std::make_unique<PassWorkers>(threads);
 }
 
-ProgressiveRenderer::~ProgressiveRenderer()
-{
+ProgressiveRenderer::~ProgressiveRenderer() {
     m_pWorkers.reset();
     m_pSums.reset();
     m_pCounts.reset();
@@ -56,43 +49,29 @@ ProgressiveRenderer::~ProgressiveRenderer()
     m_pFast.reset();
 }
 
-int ProgressiveRenderer::GetThreadCount() const
-{
-    return m_pWorkers ? m_pWorkers->ThreadCount() : 1;
-}
+int ProgressiveRenderer::GetThreadCount() const { return m_pWorkers ? m_pWorkers->ThreadCount() : 1; }
 
-void ProgressiveRenderer::Restart()
-{
+void ProgressiveRenderer::Restart() {
     const std::size_t n = PixelCount(m_nWidth, m_nHeight);
     std::memset(m_pCounts.get(), 0, n * sizeof(std::int32_t));
     std::memset(m_pSums.get(), 0, 3 * n * sizeof(std::int32_t));
 }
 
-PassBuffers ProgressiveRenderer::Buffers() const
-{
+PassBuffers ProgressiveRenderer::Buffers() const {
     return PassBuffers{m_nWidth, m_nHeight, m_pSums.get(), m_pCounts.get(), m_pFrame.get()};
 }
 
-void ProgressiveRenderer::RenderPass(const CLightField& lightField, const ViewSettings& settings)
-{
-    if (m_tracker.Update(settings) && m_pFrame)
-        Restart();
-    if (!m_pFrame)
-        return;
+void ProgressiveRenderer::RenderPass(const CLightField& lightField, const ViewSettings& settings) {
+    if (m_tracker.Update(settings) && m_pFrame) Restart();
+    if (!m_pFrame) return;
     const FastPassJob job = PlanFastPass(lightField, settings, Buffers(), *m_pFast);
-    m_pWorkers->Run(m_nHeight, [&job](std::int32_t rowBegin, std::int32_t rowEnd) {
-        RenderFastRows(job, rowBegin, rowEnd);
-    });
+    m_pWorkers->Run(m_nHeight,
+                    [&job](std::int32_t rowBegin, std::int32_t rowEnd) { RenderFastRows(job, rowBegin, rowEnd); });
 }
 
-void ProgressiveRenderer::RenderReferencePass(const CLightField& lightField, const ViewSettings& settings)
-{
-    if (m_tracker.Update(settings) && m_pFrame)
-        Restart();
+void ProgressiveRenderer::RenderReferencePass(const CLightField& lightField, const ViewSettings& settings) {
+    if (m_tracker.Update(settings) && m_pFrame) Restart();
     ::RenderReferencePass(lightField, settings, Buffers());
 }
 
-ProgressiveRenderer::Frame ProgressiveRenderer::GetFrame() const
-{
-    return Frame{m_pFrame.get(), m_nWidth, m_nHeight};
-}
+ProgressiveRenderer::Frame ProgressiveRenderer::GetFrame() const { return Frame{m_pFrame.get(), m_nWidth, m_nHeight}; }

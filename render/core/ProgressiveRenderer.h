@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "lightfield/Rgb8.h"
-#include "render/core/PassBuffers.h"
 #include "render/core/FastPass.h"
+#include "render/core/PassBuffers.h"
 #include "render/core/PassWorkers.h"
 #include "render/core/ViewSettings.h"
 #include "render/core/ViewSettingsTracker.h"
@@ -40,7 +40,7 @@ public:
     void RenderReferencePass(const CLightField& lightField, const ViewSettings& settings);
 
     struct Frame {
-        const Rgb8* pixels;   // null when there is nothing to draw
+        const Rgb8* pixels;  // null when there is nothing to draw
         std::int32_t width;
         std::int32_t height;
     };

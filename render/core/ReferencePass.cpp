@@ -7,8 +7,7 @@
 
 namespace {
 
-void ShadePixel(const PassBuffers& buffers, std::size_t p, bool hit, const Rgb8& colour)
-{
+void ShadePixel(const PassBuffers& buffers, std::size_t p, bool hit, const Rgb8& colour) {
     std::int32_t* sum = &buffers.sums[3 * p];
     std::int32_t& count = buffers.counts[p];
 
@@ -30,10 +29,9 @@ void ShadePixel(const PassBuffers& buffers, std::size_t p, bool hit, const Rgb8&
                             static_cast<std::uint8_t>(sum[2] / count)};
 }
 
-} // namespace
+}  // namespace
 
-void RenderReferencePass(const CLightField& lightField, const ViewSettings& settings, const PassBuffers& buffers)
-{
+void RenderReferencePass(const CLightField& lightField, const ViewSettings& settings, const PassBuffers& buffers) {
     // Per-pass ray parameters. Translate X is inverted so that the slider
     // moves the camera the way the view is drawn.
     const float u = -settings.translateX;

@@ -43,8 +43,7 @@ constexpr std::size_t kSegment = 256;
 // double. The emulated targets clamp values beyond the float range to the
 // largest float instead of rounding them to infinity; from FLT_MAX plus half
 // an ulp on, round to nearest gives infinity, so those lanes are set to it.
-HWY_INLINE VD RoundToFloat(VD x)
-{
+HWY_INLINE VD RoundToFloat(VD x) {
     const D d;
     const double kOverflow = 33554431.0 * 10141204801825835211973625643008.0;  // (2^25 - 1) x 2^103
     const VD rounded = hn::PromoteTo(d, hn::DemoteTo(DF(), x));
@@ -54,8 +53,7 @@ HWY_INLINE VD RoundToFloat(VD x)
 
 // A blended channel truncated toward zero to a whole byte, as a double:
 // NaN and anything not above 0 give 0, anything from 255 on gives 255.
-HWY_INLINE VD TruncateChannel(VD x)
-{
+HWY_INLINE VD TruncateChannel(VD x) {
     const D d;
     const DI di;
     const VD positive = hn::IfThenElseZero(x > hn::Zero(d), x);
@@ -66,8 +64,7 @@ HWY_INLINE VD TruncateChannel(VD x)
 // One channel of the four-corner blend with weights a (lower first index)
 // and b (lower second index), in the literal order:
 //   p1 x (1 - b) x a + p2 x (1 - a) x b + p0 x a x b + p3 x ((1 - b) x (1 - a)).
-HWY_INLINE VD BlendChannel(VD p0, VD p1, VD p2, VD p3, VD a, VD b)
-{
+HWY_INLINE VD BlendChannel(VD p0, VD p1, VD p2, VD p3, VD a, VD b) {
     const VD one = hn::Set(D(), 1.0);
     const VD notA = one - a;
     const VD notB = one - b;
@@ -82,15 +79,13 @@ struct CornerBlock {
     std::int32_t value[16][3][kMaxLanes];
 };
 
-HWY_INLINE VD CornerChannel(const CornerBlock& block, int corner, int channel)
-{
+HWY_INLINE VD CornerChannel(const CornerBlock& block, int corner, int channel) {
     return hn::PromoteTo(D(), hn::LoadU(DI(), block.value[corner][channel]));
 }
 
 // Blends four corners (first four of the block, or those from "first") in
 // each channel.
-HWY_INLINE void BlendGroup(const CornerBlock& block, int first, VD a, VD b, VD (&out)[3])
-{
+HWY_INLINE void BlendGroup(const CornerBlock& block, int first, VD a, VD b, VD (&out)[3]) {
     for (int c = 0; c < 3; ++c)
         out[c] = BlendChannel(CornerChannel(block, first, c), CornerChannel(block, first + 1, c),
                               CornerChannel(block, first + 2, c), CornerChannel(block, first + 3, c), a, b);
@@ -113,8 +108,7 @@ struct Rays {
 // The rays of a segment of one row through random points of the aperture,
 // from the row's t, the columns' s and two draws per pixel (distance, angle).
 HWY_INLINE void TraceApertureRays(const ApertureRay& ray, const ApertureTable& table, const std::uint16_t* draws,
-                                  const float* s, float t, std::size_t n, Rays& rays)
-{
+                                  const float* s, float t, std::size_t n, Rays& rays) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
     const std::size_t padded = (n + lanes - 1) / lanes * lanes;
@@ -157,8 +151,7 @@ HWY_INLINE void TraceApertureRays(const ApertureRay& ray, const ApertureTable& t
     }
 }
 
-HWY_INLINE void FindCells(const LookupGrid& grid, const Rays& rays, std::size_t n, Cells& cells)
-{
+HWY_INLINE void FindCells(const LookupGrid& grid, const Rays& rays, std::size_t n, Cells& cells) {
     const D d;
     const DI di;
     const std::size_t lanes = hn::Lanes(d);
@@ -168,8 +161,7 @@ HWY_INLINE void FindCells(const LookupGrid& grid, const Rays& rays, std::size_t 
         VD scaled[4];
         for (int axis = 0; axis < 4; ++axis) {
             VD x = hn::LoadU(d, rays.coord[axis] + k);
-            if (axis == 1 || axis == 3)
-                x = one - x;
+            if (axis == 1 || axis == 3) x = one - x;
             scaled[axis] = RoundToFloat(hn::Set(d, grid.scale[axis]) * x);
         }
 
@@ -205,15 +197,12 @@ struct Colours {
 // How far ahead of the pixel being blended its corners are prefetched.
 constexpr std::size_t kPrefetchDistance = 16;
 
-HWY_INLINE void PrefetchCorners(const LookupGrid& grid, std::int32_t index, int cameras)
-{
-    if (index < 0)
-        return;
+HWY_INLINE void PrefetchCorners(const LookupGrid& grid, std::int32_t index, int cameras) {
+    if (index < 0) return;
     const Rgb8* base = grid.samples + index;
     hwy::Prefetch(base);
     hwy::Prefetch(base + grid.step[1]);
-    if (cameras == 1)
-        return;
+    if (cameras == 1) return;
     for (const std::int32_t camera : {grid.step[3], grid.step[2], grid.step[2] + grid.step[3]}) {
         hwy::Prefetch(base + camera);
         hwy::Prefetch(base + camera + grid.step[1]);
@@ -221,14 +210,12 @@ HWY_INLINE void PrefetchCorners(const LookupGrid& grid, std::int32_t index, int 
 }
 
 HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::size_t n, int cameras,
-                              Colours& colours)
-{
+                              Colours& colours) {
     if (!grid.interpolate) {
         for (std::size_t k = 0; k < n; ++k) {
             if (k + kPrefetchDistance < n && cells.index[k + kPrefetchDistance] >= 0)
                 hwy::Prefetch(grid.samples + cells.index[k + kPrefetchDistance]);
-            if (cells.index[k] < 0)
-                continue;
+            if (cells.index[k] < 0) continue;
             const Rgb8 c = grid.samples[cells.index[k]];
             colours.channel[0][k] = c.r;
             colours.channel[1][k] = c.g;
@@ -253,10 +240,8 @@ HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::s
         bool any = false;
         for (std::size_t lane = 0; lane < lanes; ++lane) {
             const std::size_t p = k + lane;
-            if (p + kPrefetchDistance < n)
-                PrefetchCorners(grid, cells.index[p + kPrefetchDistance], cameras);
-            if (p >= n || cells.index[p] < 0)
-                continue;
+            if (p + kPrefetchDistance < n) PrefetchCorners(grid, cells.index[p + kPrefetchDistance], cameras);
+            if (p >= n || cells.index[p] < 0) continue;
             any = true;
             const Rgb8* base = grid.samples + cells.index[p];
             for (int g = 0; g < cameras; ++g)
@@ -267,8 +252,7 @@ HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::s
                     block.value[4 * g + i][2][lane] = c.b;
                 }
         }
-        if (!any)
-            continue;
+        if (!any) continue;
 
         // Blend the image axes within each camera, then the camera axes.
         const VD ws = hn::LoadU(d, cells.weight[0] + k);
@@ -278,20 +262,17 @@ HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::s
             BlendGroup(block, 0, ws, wt, result);
         } else {
             VD group[4][3];
-            for (int g = 0; g < 4; ++g)
-                BlendGroup(block, 4 * g, ws, wt, group[g]);
+            for (int g = 0; g < 4; ++g) BlendGroup(block, 4 * g, ws, wt, group[g]);
             const VD wu = hn::LoadU(d, cells.weight[2] + k);
             const VD wv = hn::LoadU(d, cells.weight[3] + k);
             for (int c = 0; c < 3; ++c)
                 result[c] = BlendChannel(group[0][c], group[1][c], group[2][c], group[3][c], wu, wv);
         }
         std::int32_t out[3][kMaxLanes];
-        for (int c = 0; c < 3; ++c)
-            hn::StoreU(hn::DemoteTo(di, result[c]), di, out[c]);
+        for (int c = 0; c < 3; ++c) hn::StoreU(hn::DemoteTo(di, result[c]), di, out[c]);
         for (std::size_t lane = 0; lane < lanes && k + lane < n; ++lane)
             if (cells.index[k + lane] >= 0)
-                for (int c = 0; c < 3; ++c)
-                    colours.channel[c][k + lane] = out[c][lane];
+                for (int c = 0; c < 3; ++c) colours.channel[c][k + lane] = out[c][lane];
     }
 }
 
@@ -301,8 +282,7 @@ HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::s
 // exactly the integer quotient q: the rounded quotient is never below q (q is
 // a double), and its rounding error, below 2^-22 / count, is less than its
 // distance to q + 1, which is at least 1 / count.
-HWY_INLINE void Average(const std::int32_t* sums, const std::int32_t* counts, std::size_t n, std::uint8_t* frame)
-{
+HWY_INLINE void Average(const std::int32_t* sums, const std::int32_t* counts, std::size_t n, std::uint8_t* frame) {
     const D d;
     const DI di;
     const hn::Rebind<std::uint8_t, D> du8;
@@ -316,12 +296,11 @@ HWY_INLINE void Average(const std::int32_t* sums, const std::int32_t* counts, st
         const VD value = hn::IfThenElse(sampled, quotient, hn::Set(d, 127.0));
         hn::StoreU(hn::DemoteTo(du8, hn::DemoteTo(di, value)), du8, frame + k);
     }
-    for (; k < n; ++k)
-        frame[k] = static_cast<std::uint8_t>(counts[k] > 0 ? sums[k] / counts[k] : 127);
+    for (; k < n; ++k) frame[k] = static_cast<std::uint8_t>(counts[k] > 0 ? sums[k] / counts[k] : 127);
 }
 
-} // namespace HWY_NAMESPACE
-} // namespace mirelo_simd
+}  // namespace HWY_NAMESPACE
+}  // namespace mirelo_simd
 HWY_AFTER_NAMESPACE();
 
 #endif

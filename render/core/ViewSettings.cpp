@@ -9,39 +9,31 @@ namespace {
 // One slider step of the translations: the float nearest to 1/101.
 constexpr float kTranslateStep = 1.0f / 101.0f;
 
-std::int32_t Ask(const ControlQuery& query, int controlId, unsigned int message)
-{
+std::int32_t Ask(const ControlQuery& query, int controlId, unsigned int message) {
     return static_cast<std::int32_t>(query(controlId, message));
 }
 
-} // namespace
+}  // namespace
 
-bool operator==(const ViewSettings& a, const ViewSettings& b)
-{
-    return a.depthOfField == b.depthOfField && a.focalDistance == b.focalDistance &&
-           a.translateX == b.translateX && a.translateY == b.translateY &&
-           a.interpolationEnabled == b.interpolationEnabled && a.depthOfFieldEnabled == b.depthOfFieldEnabled;
+bool operator==(const ViewSettings& a, const ViewSettings& b) {
+    return a.depthOfField == b.depthOfField && a.focalDistance == b.focalDistance && a.translateX == b.translateX &&
+           a.translateY == b.translateY && a.interpolationEnabled == b.interpolationEnabled &&
+           a.depthOfFieldEnabled == b.depthOfFieldEnabled;
 }
 
-float DepthOfFieldFromPosition(std::int32_t position)
-{
-    return static_cast<float>(position);
-}
+float DepthOfFieldFromPosition(std::int32_t position) { return static_cast<float>(position); }
 
-float FocalDistanceFromPosition(std::int32_t position)
-{
+float FocalDistanceFromPosition(std::int32_t position) {
     // The difference is an integer first; 64 bits keep it from overflowing.
     const auto steps = static_cast<std::int64_t>(position) - 5;
     return static_cast<float>(std::pow(2.0, static_cast<double>(steps) * 0.2));
 }
 
-float TranslateFromPosition(std::int32_t position)
-{
+float TranslateFromPosition(std::int32_t position) {
     return static_cast<float>((static_cast<double>(position) - 50.0) * static_cast<double>(kTranslateStep));
 }
 
-ViewSettings ReadViewSettings(const ControlQuery& query)
-{
+ViewSettings ReadViewSettings(const ControlQuery& query) {
     ViewSettings settings;
     settings.depthOfField = DepthOfFieldFromPosition(Ask(query, IDC_DOF_SLIDER, TBM_GETPOS));
     settings.focalDistance = FocalDistanceFromPosition(Ask(query, IDC_FOCUS_SLIDER, TBM_GETPOS));

@@ -11,18 +11,11 @@ BEGIN_MESSAGE_MAP(CRedrawThread, CWinThread)
 END_MESSAGE_MAP()
 
 CRedrawThread::CRedrawThread()
-    : m_pLightField(nullptr)
-    , m_pViewer(nullptr)
-    , m_hDC(nullptr)
-    , m_hRC(nullptr)
-    , m_bStop(false)
-{
-}
+    : m_pLightField(nullptr), m_pViewer(nullptr), m_hDC(nullptr), m_hRC(nullptr), m_bStop(false) {}
 
 CRedrawThread::~CRedrawThread() = default;
 
-BOOL CRedrawThread::InitInstance()
-{
+BOOL CRedrawThread::InitInstance() {
     // The loop runs whether or not the context could be had: without one,
     // the view simply shows no image.
     m_hRC = wglCreateContext(m_hDC);
@@ -30,8 +23,7 @@ BOOL CRedrawThread::InitInstance()
     return TRUE;
 }
 
-int CRedrawThread::Run()
-{
+int CRedrawThread::Run() {
     // The view's size, read once: the dialog cannot be resized.
     const HWND hViewer = m_pViewer->GetSafeHwnd();
     RECT rect;
@@ -51,8 +43,7 @@ int CRedrawThread::Run()
         // row 0 lands at the bottom of the view.
         const ProgressiveRenderer::Frame frame = pRenderer->GetFrame();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (frame.pixels != nullptr)
-            glDrawPixels(frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, frame.pixels);
+        if (frame.pixels != nullptr) glDrawPixels(frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, frame.pixels);
         SwapBuffers(m_hDC);
     }
 
@@ -61,8 +52,7 @@ int CRedrawThread::Run()
     return 0;
 }
 
-int CRedrawThread::ExitInstance()
-{
+int CRedrawThread::ExitInstance() {
     wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(m_hRC);
     m_hRC = nullptr;

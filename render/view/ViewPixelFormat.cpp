@@ -3,8 +3,7 @@
 
 #include "render/view/ViewPixelFormat.h"
 
-void SetupViewPixelFormat(HDC hDC)
-{
+void SetupViewPixelFormat(HDC hDC) {
     // The same record goes to both calls; the index is set whatever the
     // choice gave, and neither result changes what follows.
     const int nPixelFormat = ChoosePixelFormat(hDC, &kViewPixelFormatRequest);

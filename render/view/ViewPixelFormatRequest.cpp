@@ -1,5 +1,7 @@
 #include "render/view/ViewPixelFormat.h"
 
+// One field or group of fields a line, as the record lists them.
+// clang-format off
 const PIXELFORMATDESCRIPTOR kViewPixelFormatRequest = {
     sizeof(PIXELFORMATDESCRIPTOR),  // nSize: 40
     1,                              // nVersion
@@ -16,3 +18,4 @@ const PIXELFORMATDESCRIPTOR kViewPixelFormatRequest = {
     0,                    // reserved
     0, 0, 0,              // layer, visible and damage masks
 };
+// clang-format on

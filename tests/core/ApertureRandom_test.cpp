@@ -2,16 +2,13 @@
 
 #include "lightfield/ApertureRandom.h"
 
-TEST(ApertureRandom, SeededWithOneGivesTheKnownSequence)
-{
+TEST(ApertureRandom, SeededWithOneGivesTheKnownSequence) {
     ApertureRandom::Seed(1);
     const int expected[] = {41, 18467, 6334, 26500, 19169};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(ApertureRandom::Next(), expected[i]) << "draw " << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ApertureRandom::Next(), expected[i]) << "draw " << i;
 }
 
-TEST(ApertureRandom, SameSeedSameSequenceAndFifteenBitOutputs)
-{
+TEST(ApertureRandom, SameSeedSameSequenceAndFifteenBitOutputs) {
     for (std::uint32_t seed : {0u, 1u, 1700000000u, 0xFFFFFFFFu}) {
         ApertureRandom::Seed(seed);
         int first[64];
@@ -21,8 +18,7 @@ TEST(ApertureRandom, SameSeedSameSequenceAndFifteenBitOutputs)
             ASSERT_LE(r, 32767);
         }
         ApertureRandom::Seed(seed);
-        for (int i = 0; i < 64; ++i)
-            ASSERT_EQ(ApertureRandom::Next(), first[i]) << "seed " << seed << " draw " << i;
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(ApertureRandom::Next(), first[i]) << "seed " << seed << " draw " << i;
     }
     ApertureRandom::Seed(1700000000u);
     const int a = ApertureRandom::Next();
@@ -30,8 +26,7 @@ TEST(ApertureRandom, SameSeedSameSequenceAndFifteenBitOutputs)
     EXPECT_NE(ApertureRandom::Next(), a) << "seeds a second apart draw differently";
 }
 
-TEST(ApertureRandom, DrawsBecomeUniformsInTheClosedUnitRange)
-{
+TEST(ApertureRandom, DrawsBecomeUniformsInTheClosedUnitRange) {
     struct Case {
         int draw;
         float uniform;
@@ -42,6 +37,5 @@ TEST(ApertureRandom, DrawsBecomeUniformsInTheClosedUnitRange)
         {18467, 0.56358534f},
         {32767, 1.0f},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ApertureRandom::ToUniform(c.draw), c.uniform) << "draw " << c.draw;
+    for (const Case& c : cases) EXPECT_EQ(ApertureRandom::ToUniform(c.draw), c.uniform) << "draw " << c.draw;
 }

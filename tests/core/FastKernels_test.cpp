@@ -26,8 +26,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // x and the floats up to three ulps either side of it.
-std::vector<float> AndNeighbours(float x)
-{
+std::vector<float> AndNeighbours(float x) {
     std::vector<float> values{x};
     float below = x, above = x;
     for (int ulp = 0; ulp < 3; ++ulp) {
@@ -39,20 +38,17 @@ std::vector<float> AndNeighbours(float x)
     return values;
 }
 
-std::vector<float> AwkwardWeights()
-{
+std::vector<float> AwkwardWeights() {
     std::vector<float> weights;
     for (float w : {0.0f, 0.5f, 1.0f, 0.25f, 0.75f, 1.0f / 3.0f})
-        for (float x : AndNeighbours(w))
-            weights.push_back(x);
-    for (float w : {-0.0f, std::numeric_limits<float>::denorm_min(), 1e-30f, 1e-7f, 0.99999994f, 2.0f, -1.0f, kInf,
-                    -kInf, kNaN})
+        for (float x : AndNeighbours(w)) weights.push_back(x);
+    for (float w :
+         {-0.0f, std::numeric_limits<float>::denorm_min(), 1e-30f, 1e-7f, 0.99999994f, 2.0f, -1.0f, kInf, -kInf, kNaN})
         weights.push_back(w);
     return weights;
 }
 
-std::vector<std::array<Rgb8, 4>> CornerSets()
-{
+std::vector<std::array<Rgb8, 4>> CornerSets() {
     std::vector<std::array<Rgb8, 4>> sets;
     // Flat colours: four equal corners, where the truncation of a sum that
     // comes out a hair low shows.
@@ -68,8 +64,7 @@ std::vector<std::array<Rgb8, 4>> CornerSets()
     std::mt19937 random(5);
     for (int i = 0; i < 8; ++i) {
         std::array<Rgb8, 4> set;
-        for (Rgb8& c : set)
-            c = Rgb8{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random())};
+        for (Rgb8& c : set) c = Rgb8{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random())};
         sets.push_back(set);
     }
     return sets;
@@ -77,12 +72,10 @@ std::vector<std::array<Rgb8, 4>> CornerSets()
 
 // The light field of the lookup tests: small, with every sample different,
 // or every sample the same colour.
-std::unique_ptr<CLightField> GridLightField(const TempDir& dir, bool flat)
-{
+std::unique_ptr<CLightField> GridLightField(const TempDir& dir, bool flat) {
     const std::string path = dir.File(flat ? "flat.lf" : "grid.lf");
     WriteFile(path, LightFieldBytes(CountsHeader(5, 4, 3, 3), [flat](int s, int t, int u, int v) {
-                  if (flat)
-                      return Rgb8{255, 255, 255};
+                  if (flat) return Rgb8{255, 255, 255};
                   return Rgb8{std::uint8_t(50 * s + 7 * u), std::uint8_t(80 * t + 11 * v),
                               std::uint8_t(255 - 20 * u - 30 * v - s)};
               }));
@@ -91,14 +84,11 @@ std::unique_ptr<CLightField> GridLightField(const TempDir& dir, bool flat)
 
 // Coordinates for one axis of count samples: each grid line i / (count - 1)
 // and its neighbours, the ends, and the values no lookup may hit with.
-std::vector<float> AxisCoordinates(int count)
-{
+std::vector<float> AxisCoordinates(int count) {
     std::vector<float> values;
     for (int i = 0; i < count; ++i)
-        for (float x : AndNeighbours(static_cast<float>(double(i) / double(count - 1))))
-            values.push_back(x);
-    for (float x : AndNeighbours(0.5f))
-        values.push_back(x);
+        for (float x : AndNeighbours(static_cast<float>(double(i) / double(count - 1)))) values.push_back(x);
+    for (float x : AndNeighbours(0.5f)) values.push_back(x);
     for (float x : {-0.0f, -0.3f, 1.7f, 1e30f, -1e30f, std::numeric_limits<float>::max(), kInf, -kInf, kNaN})
         values.push_back(x);
     return values;
@@ -109,22 +99,19 @@ struct Ray {
 };
 
 // Random combinations of the four axes' awkward coordinates.
-std::vector<Ray> AwkwardRays(const CLightField& lf, std::size_t n)
-{
+std::vector<Ray> AwkwardRays(const CLightField& lf, std::size_t n) {
     const std::vector<float> axes[4] = {AxisCoordinates(lf.sCount), AxisCoordinates(lf.tCount),
                                         AxisCoordinates(lf.uCount), AxisCoordinates(lf.vCount)};
     std::mt19937 random(11);
     const auto pick = [&](const std::vector<float>& values) { return values[random() % values.size()]; };
     std::vector<Ray> rays(n);
-    for (Ray& r : rays)
-        r = Ray{pick(axes[0]), pick(axes[1]), pick(axes[2]), pick(axes[3])};
+    for (Ray& r : rays) r = Ray{pick(axes[0]), pick(axes[1]), pick(axes[2]), pick(axes[3])};
     return rays;
 }
 
-} // namespace
+}  // namespace
 
-TEST(FastKernels, BlendMatchesBilerpForAwkwardWeightsAndFlatColours)
-{
+TEST(FastKernels, BlendMatchesBilerpForAwkwardWeightsAndFlatColours) {
     const std::vector<float> weights = AwkwardWeights();
     const std::vector<std::array<Rgb8, 4>> sets = CornerSets();
     std::vector<Rgb8[4]> corners(weights.size() * weights.size() * sets.size());
@@ -150,8 +137,7 @@ TEST(FastKernels, BlendMatchesBilerpForAwkwardWeightsAndFlatColours)
     });
 }
 
-TEST(FastKernels, LookupMatchesInterpolateAroundGridLinesAndOnNonFiniteCoordinates)
-{
+TEST(FastKernels, LookupMatchesInterpolateAroundGridLinesAndOnNonFiniteCoordinates) {
     TempDir dir;
     for (bool flat : {false, true}) {
         const std::unique_ptr<CLightField> lf = GridLightField(dir, flat);
@@ -187,8 +173,7 @@ TEST(FastKernels, LookupMatchesInterpolateAroundGridLinesAndOnNonFiniteCoordinat
     }
 }
 
-TEST(FastKernels, ApertureTableGivesSampleDiskPoints)
-{
+TEST(FastKernels, ApertureTableGivesSampleDiskPoints) {
     // Every angle draw, with distance draws at the ends and in between and a
     // spread of radii, the awkward ones included.
     const ApertureTable& table = TheApertureTable();

@@ -28,8 +28,7 @@ struct PassRun {
     std::vector<ViewSettings> passes;
 };
 
-PassRun RandomRun(std::mt19937& random)
-{
+PassRun RandomRun(std::mt19937& random) {
     PassRun run;
     run.width = std::uniform_int_distribution<std::int32_t>(1, 37)(random);
     run.height = std::uniform_int_distribution<std::int32_t>(1, 35)(random);
@@ -38,20 +37,17 @@ PassRun RandomRun(std::mt19937& random)
     ViewSettings settings = RandomSettings(random);
     const int passes = std::uniform_int_distribution<int>(1, 6)(random);
     for (int pass = 0; pass < passes; ++pass) {
-        if (pass > 0 && std::uniform_int_distribution<int>(0, 3)(random) == 0)
-            settings = RandomSettings(random);
+        if (pass > 0 && std::uniform_int_distribution<int>(0, 3)(random) == 0) settings = RandomSettings(random);
         run.passes.push_back(settings);
     }
     return run;
 }
 
-std::string Describe(const LightFieldHeader& header, const PassRun& run)
-{
+std::string Describe(const LightFieldHeader& header, const PassRun& run) {
     std::ostringstream os;
     os << header << "; view " << run.width << " x " << run.height << ", seed " << run.seed << ", " << run.threads
        << " threads";
-    for (std::size_t i = 0; i < run.passes.size(); ++i)
-        os << "\n  pass " << i << ": " << run.passes[i];
+    for (std::size_t i = 0; i < run.passes.size(); ++i) os << "\n  pass " << i << ": " << run.passes[i];
     return os.str();
 }
 
@@ -62,19 +58,18 @@ struct Snapshot {
     std::vector<std::int32_t> counts;
 };
 
-Snapshot Take(const ProgressiveRenderer& r)
-{
+Snapshot Take(const ProgressiveRenderer& r) {
     const ProgressiveRenderer::Frame f = r.GetFrame();
     const std::size_t n = std::size_t(f.width) * std::size_t(f.height);
-    return Snapshot{std::vector<Rgb8>(f.pixels, f.pixels + n), std::vector<std::int32_t>(r.GetSums(), r.GetSums() + 3 * n),
+    return Snapshot{std::vector<Rgb8>(f.pixels, f.pixels + n),
+                    std::vector<std::int32_t>(r.GetSums(), r.GetSums() + 3 * n),
                     std::vector<std::int32_t>(r.GetCounts(), r.GetCounts() + n)};
 }
 
 enum class PassKind { Reference, Fast };
 
 // Every pass's snapshot, then the draw that follows the last pass.
-std::vector<Snapshot> Render(const CLightField& lf, const PassRun& run, PassKind kind, int& nextDraw)
-{
+std::vector<Snapshot> Render(const CLightField& lf, const PassRun& run, PassKind kind, int& nextDraw) {
     ApertureRandom::Seed(run.seed);
     ProgressiveRenderer renderer(run.width, run.height, kind == PassKind::Fast ? run.threads : 1);
     std::vector<Snapshot> snapshots;
@@ -90,8 +85,7 @@ std::vector<Snapshot> Render(const CLightField& lf, const PassRun& run, PassKind
 }
 
 // The first difference between two snapshot series, or "" when they agree.
-std::string FirstDifference(const std::vector<Snapshot>& expected, const std::vector<Snapshot>& actual)
-{
+std::string FirstDifference(const std::vector<Snapshot>& expected, const std::vector<Snapshot>& actual) {
     for (std::size_t pass = 0; pass < expected.size(); ++pass) {
         const Snapshot& e = expected[pass];
         const Snapshot& a = actual[pass];
@@ -100,8 +94,8 @@ std::string FirstDifference(const std::vector<Snapshot>& expected, const std::ve
             if (e.frame[p] != a.frame[p] || e.counts[p] != a.counts[p] ||
                 std::memcmp(&e.sums[3 * p], &a.sums[3 * p], 3 * sizeof(std::int32_t)) != 0) {
                 os << "pass " << pass << ", pixel " << p << ": frame " << e.frame[p] << " expected, " << a.frame[p]
-                   << " got; count " << e.counts[p] << " expected, " << a.counts[p] << " got; red sum "
-                   << e.sums[3 * p] << " expected, " << a.sums[3 * p] << " got";
+                   << " got; count " << e.counts[p] << " expected, " << a.counts[p] << " got; red sum " << e.sums[3 * p]
+                   << " expected, " << a.sums[3 * p] << " got";
                 return os.str();
             }
         }
@@ -110,8 +104,7 @@ std::string FirstDifference(const std::vector<Snapshot>& expected, const std::ve
 }
 
 // The fast pass on every SIMD target against the reference pass.
-void ExpectFastPassAgrees(const CLightField& lf, const LightFieldHeader& header, const PassRun& run)
-{
+void ExpectFastPassAgrees(const CLightField& lf, const LightFieldHeader& header, const PassRun& run) {
     int expectedDraw = 0;
     const std::vector<Snapshot> expected = Render(lf, run, PassKind::Reference, expectedDraw);
     ForEachSimdTarget([&] {
@@ -123,10 +116,9 @@ void ExpectFastPassAgrees(const CLightField& lf, const LightFieldHeader& header,
     });
 }
 
-} // namespace
+}  // namespace
 
-TEST(FastPassAgreement, RandomLightFieldsSettingsAndPasses)
-{
+TEST(FastPassAgreement, RandomLightFieldsSettingsAndPasses) {
     TempDir dir;
     std::mt19937 random(20261216);
     for (int field = 0; field < 120; ++field) {
@@ -134,14 +126,12 @@ TEST(FastPassAgreement, RandomLightFieldsSettingsAndPasses)
         const std::unique_ptr<CLightField> lf = RandomLightField(dir, header, random);
         for (int run = 0; run < 4; ++run) {
             ExpectFastPassAgrees(*lf, header, RandomRun(random));
-            if (HasFailure())
-                return;  // one scenario in full says more than a flood
+            if (HasFailure()) return;  // one scenario in full says more than a flood
         }
     }
 }
 
-TEST(FastPassAgreement, ViewerSizedViewOfARegularLightField)
-{
+TEST(FastPassAgreement, ViewerSizedViewOfARegularLightField) {
     // A larger view over a well-formed light field, in all four modes: many
     // rays land inside the grid and many cross its edges.
     TempDir dir;
@@ -171,8 +161,7 @@ TEST(FastPassAgreement, ViewerSizedViewOfARegularLightField)
         }
 }
 
-TEST(FastPassAgreement, AwkwardHeadersWithTheApertureOn)
-{
+TEST(FastPassAgreement, AwkwardHeadersWithTheApertureOn) {
     // Headers whose rays leave the float range or turn NaN: a shift of s or t
     // by a huge amount must miss on an axis of one sample (0 x infinity is
     // NaN), where a clamp to the largest float would hit.

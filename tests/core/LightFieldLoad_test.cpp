@@ -14,8 +14,7 @@
 
 namespace {
 
-void ExpectEmpty(const CLightField& lf, const std::string& what)
-{
+void ExpectEmpty(const CLightField& lf, const std::string& what) {
     EXPECT_EQ(lf.sCount, 0) << what;
     EXPECT_EQ(lf.tCount, 0) << what;
     EXPECT_EQ(lf.uCount, 0) << what;
@@ -32,22 +31,19 @@ void ExpectEmpty(const CLightField& lf, const std::string& what)
     EXPECT_FALSE(lf.GetSample(0, 0, 0, 0, out)) << what;
 }
 
-std::vector<unsigned char> HeaderBytes(const LightFieldHeader& h)
-{
+std::vector<unsigned char> HeaderBytes(const LightFieldHeader& h) {
     unsigned char bytes[kLightFieldHeaderSize];
     EncodeLightFieldHeader(h, bytes);
     return std::vector<unsigned char>(bytes, bytes + kLightFieldHeaderSize);
 }
 
-Rgb8 Distinct(int s, int t, int u, int v)
-{
+Rgb8 Distinct(int s, int t, int u, int v) {
     return Rgb8{static_cast<std::uint8_t>(s + 10 * t), static_cast<std::uint8_t>(u + 10 * v), 7};
 }
 
-} // namespace
+}  // namespace
 
-TEST(LightFieldLoad, UnreadableFilesGiveAnEmptyLightField)
-{
+TEST(LightFieldLoad, UnreadableFilesGiveAnEmptyLightField) {
     TempDir dir;
     struct Case {
         const char* what;
@@ -73,16 +69,14 @@ TEST(LightFieldLoad, UnreadableFilesGiveAnEmptyLightField)
     for (const Case& c : cases) {
         const std::string path = dir.File("case.lf");
         std::remove(path.c_str());
-        if (c.write)
-            WriteFile(path, c.bytes);
+        if (c.write) WriteFile(path, c.bytes);
         ExpectEmpty(CLightField(path), c.what);
     }
     ExpectEmpty(CLightField(""), "empty path");
     ExpectEmpty(CLightField(dir.File("")), "a directory");
 }
 
-TEST(LightFieldLoad, ReadsHeaderAndSamplesInFileOrder)
-{
+TEST(LightFieldLoad, ReadsHeaderAndSamplesInFileOrder) {
     TempDir dir;
     LightFieldHeader h = CountsHeader(4, 3, 2, 2);
     h.refocusDivisor = 1.5f;
@@ -119,15 +113,13 @@ TEST(LightFieldLoad, ReadsHeaderAndSamplesInFileOrder)
         for (int u = 0; u < 2; ++u)
             for (int t = 0; t < 3; ++t)
                 for (int s = 0; s < 4; ++s) {
-                    if (s == 1 && t == 2 && u == 1 && v == 0)
-                        continue;
+                    if (s == 1 && t == 2 && u == 1 && v == 0) continue;
                     ASSERT_TRUE(lf.GetSample(s, t, u, v, out));
                     EXPECT_EQ(out, Distinct(s, t, u, v)) << s << "," << t << "," << u << "," << v;
                 }
 }
 
-TEST(LightFieldLoad, SmallestAndZeroCountFiles)
-{
+TEST(LightFieldLoad, SmallestAndZeroCountFiles) {
     TempDir dir;
     WriteFile(dir.File("one.lf"), LightFieldBytes(CountsHeader(1, 1, 1, 1), [](int, int, int, int) {
                   return Rgb8{9, 8, 7};
@@ -146,8 +138,7 @@ TEST(LightFieldLoad, SmallestAndZeroCountFiles)
     EXPECT_FALSE(zero.GetSample(0, 0, 0, 0, out));
 }
 
-TEST(LightFieldLoad, ExtraBytesAreIgnoredAndMissingSamplesAreBlack)
-{
+TEST(LightFieldLoad, ExtraBytesAreIgnoredAndMissingSamplesAreBlack) {
     TempDir dir;
     std::vector<unsigned char> bytes = LightFieldBytes(CountsHeader(3, 2, 2, 1), Distinct);
     std::vector<unsigned char> longer = bytes;
@@ -169,20 +160,17 @@ TEST(LightFieldLoad, ExtraBytesAreIgnoredAndMissingSamplesAreBlack)
         const int s = index % 3, t = (index / 3) % 2, u = index / 6;
         ASSERT_TRUE(cut.GetSample(s, t, u, 0, out));
         Rgb8 expected = index < 4 ? Distinct(s, t, u, 0) : Rgb8{0, 0, 0};
-        if (index == 4)
-            expected = Rgb8{Distinct(s, t, u, 0).r, Distinct(s, t, u, 0).g, 0};
+        if (index == 4) expected = Rgb8{Distinct(s, t, u, 0).r, Distinct(s, t, u, 0).g, 0};
         EXPECT_EQ(out, expected) << "sample " << index;
     }
 }
 
-TEST(LightFieldLoad, HeaderIsLittleEndianOnAnyHost)
-{
+TEST(LightFieldLoad, HeaderIsLittleEndianOnAnyHost) {
     const unsigned char bytes[kLightFieldHeaderSize] = {
-        0x04, 0x03, 0x02, 0x01,  // sCount 0x01020304
-        0xFF, 0xFF, 0xFF, 0xFF,  // tCount -1
-        0, 0, 0, 0, 0, 0, 0, 0,
-        0x00, 0x00, 0x80, 0x3F,  // refocusDivisor 1.0
-        0x00, 0x00, 0x00, 0xC0,  // refocusNumerator -2.0
+        0x04, 0x03, 0x02, 0x01,                                      // sCount 0x01020304
+        0xFF, 0xFF, 0xFF, 0xFF,                                      // tCount -1
+        0,    0,    0,    0,    0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F,  // refocusDivisor 1.0
+        0x00, 0x00, 0x00, 0xC0,                                      // refocusNumerator -2.0
     };
     const LightFieldHeader h = DecodeLightFieldHeader(bytes);
     EXPECT_EQ(h.sCount, 0x01020304);
@@ -197,8 +185,7 @@ TEST(LightFieldLoad, HeaderIsLittleEndianOnAnyHost)
 
 // The diagnostic load: the same light field as the constructor, or null for
 // a file that gave an empty one, and in either case what was wrong.
-TEST(LightFieldLoad, TryLoadSaysWhyAFileGaveNoSamples)
-{
+TEST(LightFieldLoad, TryLoadSaysWhyAFileGaveNoSamples) {
     TempDir dir;
     LightFieldHeader negative = CountsHeader(2, 2, 2, 2);
     negative.tCount = -2;
@@ -235,8 +222,8 @@ TEST(LightFieldLoad, TryLoadSaysWhyAFileGaveNoSamples)
         {dir.File("negative.lf"), LightFieldProblem::NegativeCount,
          dir.File("negative.lf") + " holds no light field samples: the counts 2 x -2 x 2 x 2 include a negative one",
          false},
-        {dir.File("negatives.lf"), LightFieldProblem::NegativeCount, "the counts -2 x 2 x -2 x 2 include a negative one",
-         false},
+        {dir.File("negatives.lf"), LightFieldProblem::NegativeCount,
+         "the counts -2 x 2 x -2 x 2 include a negative one", false},
         {dir.File("large.lf"), LightFieldProblem::TooLarge,
          dir.File("large.lf") +
              " holds no light field samples: the counts 1024 x 1024 x 32 x 32 make more than 2147483647 sample bytes",
@@ -279,8 +266,7 @@ TEST(LightFieldLoad, TryLoadSaysWhyAFileGaveNoSamples)
 
 // A FIFO or a device is no light field file: it gives an empty light field
 // at once, where reading it would wait for a writer for ever or never end.
-TEST(LightFieldLoad, SpecialFilesGiveAnEmptyLightFieldWithoutWaiting)
-{
+TEST(LightFieldLoad, SpecialFilesGiveAnEmptyLightFieldWithoutWaiting) {
     TempDir dir;
     const std::string fifo = dir.File("fifo.lf");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -290,8 +276,7 @@ TEST(LightFieldLoad, SpecialFilesGiveAnEmptyLightFieldWithoutWaiting)
         if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             // Free the loader, which waits for a writer, before failing.
             const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0)
-                ::close(writer);
+            if (writer >= 0) ::close(writer);
             load.wait();
             FAIL() << path << ": the load waited";
         }

@@ -11,8 +11,7 @@ namespace {
 // Loads a light field whose samples come from colour, through a real file.
 class LookupTest : public ::testing::Test {
 protected:
-    const CLightField& Load(const LightFieldHeader& h, const SampleColour& colour)
-    {
+    const CLightField& Load(const LightFieldHeader& h, const SampleColour& colour) {
         WriteFile(m_dir.File("lf.lf"), LightFieldBytes(h, colour));
         m_lf = std::make_unique<CLightField>(m_dir.File("lf.lf"));
         return *m_lf;
@@ -23,31 +22,35 @@ protected:
 };
 
 // The coloured grid of the worked example: (100 + 50 s, 60 t, 40 u + 80 v).
-Rgb8 Example(int s, int t, int u, int v)
-{
+Rgb8 Example(int s, int t, int u, int v) {
     return Rgb8{static_cast<std::uint8_t>(100 + 50 * s), static_cast<std::uint8_t>(60 * t),
                 static_cast<std::uint8_t>(40 * u + 80 * v)};
 }
 
 // Every sample distinct enough to tell its indices apart.
-Rgb8 Indexed(int s, int t, int u, int v)
-{
+Rgb8 Indexed(int s, int t, int u, int v) {
     return Rgb8{static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(u * 16 + v)};
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(LookupTest, GetSampleTestsEveryBound)
-{
+TEST_F(LookupTest, GetSampleTestsEveryBound) {
     const CLightField& lf = Load(CountsHeader(3, 4, 2, 5), Indexed);
     struct Case {
         int s, t, u, v;
         bool hit;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, true},   {2, 3, 1, 4, true},   {-1, 0, 0, 0, false}, {0, -1, 0, 0, false},
-        {0, 0, -1, 0, false}, {0, 0, 0, -1, false}, {3, 0, 0, 0, false},  {0, 4, 0, 0, false},
-        {0, 0, 2, 0, false},  {0, 0, 0, 5, false},
+        {0, 0, 0, 0, true},
+        {2, 3, 1, 4, true},
+        {-1, 0, 0, 0, false},
+        {0, -1, 0, 0, false},
+        {0, 0, -1, 0, false},
+        {0, 0, 0, -1, false},
+        {3, 0, 0, 0, false},
+        {0, 4, 0, 0, false},
+        {0, 0, 2, 0, false},
+        {0, 0, 0, 5, false},
         {std::numeric_limits<int>::min(), 0, 0, 0, false},
         {std::numeric_limits<int>::max(), 0, 0, 0, false},
     };
@@ -58,8 +61,7 @@ TEST_F(LookupTest, GetSampleTestsEveryBound)
     }
 }
 
-TEST_F(LookupTest, WorkedExampleIsBitExact)
-{
+TEST_F(LookupTest, WorkedExampleIsBitExact) {
     const CLightField& lf = Load(CountsHeader(3, 3, 2, 2), Example);
     Rgb8 out{};
     ASSERT_TRUE(lf.Interpolate(0.6f, 0.3f, 0.25f, 0.75f, 1, out));
@@ -68,8 +70,7 @@ TEST_F(LookupTest, WorkedExampleIsBitExact)
     EXPECT_EQ(out, (Rgb8{150, 60, 0}));
 }
 
-TEST_F(LookupTest, ContinuousCoordinatesMapOntoTheGrid)
-{
+TEST_F(LookupTest, ContinuousCoordinatesMapOntoTheGrid) {
     const CLightField& lf = Load(CountsHeader(4, 5, 3, 2), Indexed);
     struct Case {
         float s, t, u, v;
@@ -104,8 +105,7 @@ TEST_F(LookupTest, ContinuousCoordinatesMapOntoTheGrid)
     }
 }
 
-TEST_F(LookupTest, CoordinatesThatAreNotFiniteOrHugeMiss)
-{
+TEST_F(LookupTest, CoordinatesThatAreNotFiniteOrHugeMiss) {
     const CLightField& lf = Load(CountsHeader(4, 4, 4, 4), Indexed);
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -116,13 +116,13 @@ TEST_F(LookupTest, CoordinatesThatAreNotFiniteOrHugeMiss)
                 float c[4] = {0.5f, 0.5f, 0.5f, 0.5f};
                 c[axis] = x;
                 Rgb8 out{1, 2, 3};
-                EXPECT_FALSE(lf.Interpolate(c[0], c[1], c[2], c[3], interpolation, out)) << "axis " << axis << " = " << x;
+                EXPECT_FALSE(lf.Interpolate(c[0], c[1], c[2], c[3], interpolation, out))
+                    << "axis " << axis << " = " << x;
                 EXPECT_EQ(out, (Rgb8{1, 2, 3}));
             }
 }
 
-TEST_F(LookupTest, AxisOfOneSampleNeverInterpolates)
-{
+TEST_F(LookupTest, AxisOfOneSampleNeverInterpolates) {
     const CLightField& lf = Load(CountsHeader(3, 3, 1, 3), Indexed);
     Rgb8 out{};
     EXPECT_FALSE(lf.Interpolate(0.5f, 0.5f, 0.5f, 0.5f, 1, out));
@@ -130,16 +130,14 @@ TEST_F(LookupTest, AxisOfOneSampleNeverInterpolates)
     EXPECT_EQ(out, Indexed(1, 1, 0, 1));
 }
 
-TEST_F(LookupTest, EmptyLightFieldAlwaysMisses)
-{
+TEST_F(LookupTest, EmptyLightFieldAlwaysMisses) {
     const CLightField lf("");
     Rgb8 out{};
     EXPECT_FALSE(lf.Interpolate(0.5f, 0.5f, 0.5f, 0.5f, 0, out));
     EXPECT_FALSE(lf.Interpolate(0.0f, 0.0f, 0.0f, 0.0f, 1, out));
 }
 
-TEST(Bilerp, WeightsCornersAndTruncates)
-{
+TEST(Bilerp, WeightsCornersAndTruncates) {
     struct Case {
         Rgb8 p0, p1, p2, p3;
         float a, b;
@@ -151,7 +149,7 @@ TEST(Bilerp, WeightsCornersAndTruncates)
         {k0, k1, k2, k3, 1.0f, 0.0f, k1},
         {k0, k1, k2, k3, 0.0f, 1.0f, k2},
         {k0, k1, k2, k3, 0.0f, 0.0f, k3},
-        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 255, 255}, 0.5f, 0.5f, {63, 63, 63}},  // 63.75 truncated
+        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 255, 255}, 0.5f, 0.5f, {63, 63, 63}},     // 63.75 truncated
         {{255, 9, 0}, {255, 9, 0}, {255, 9, 0}, {255, 9, 0}, 0.01f, 0.03f, {254, 9, 0}},  // rounding loses one
         {{0, 0, 0}, {100, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.5f, 0.5f, {25, 0, 0}},
     };
@@ -162,8 +160,7 @@ TEST(Bilerp, WeightsCornersAndTruncates)
     }
 }
 
-TEST(Bilerp, WeightsOutsideTheUnitRangeStayWithinAByte)
-{
+TEST(Bilerp, WeightsOutsideTheUnitRangeStayWithinAByte) {
     Rgb8 out{};
     CLightField::Bilerp({Rgb8{255, 255, 255}, Rgb8{255, 255, 255}, Rgb8{0, 0, 0}, Rgb8{0, 0, 0}}, 3.0f, 0.5f, out);
     EXPECT_EQ(out, (Rgb8{255, 255, 255}));

@@ -13,8 +13,7 @@ namespace {
 // lookup without interpolation tells where a ray landed.
 class RayTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LightFieldHeader h = CountsHeader(256, 1, 256, 1);
         h.refocusNumerator = 3.0f;
         h.refocusDivisor = 2.0f;
@@ -31,10 +30,9 @@ protected:
     std::unique_ptr<CLightField> m_lf;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(RayTest, PinholeRayIsTheCentredLookupAndDrawsNothing)
-{
+TEST_F(RayTest, PinholeRayIsTheCentredLookupAndDrawsNothing) {
     const CLightField& lf = *m_lf;
     const float positions[][4] = {{0.5f, 0.5f, 0.0f, 0.0f}, {0.1f, 0.9f, -0.3f, 0.2f}, {0.77f, 0.0f, 0.45f, -0.45f}};
     for (const auto& p : positions)
@@ -55,8 +53,7 @@ TEST_F(RayTest, PinholeRayIsTheCentredLookupAndDrawsNothing)
     EXPECT_EQ(out.g, 127);  // floor(255 x 0.5)
 }
 
-TEST_F(RayTest, ApertureRayDrawsTwiceAndShiftsAgainstTheCameraMove)
-{
+TEST_F(RayTest, ApertureRayDrawsTwiceAndShiftsAgainstTheCameraMove) {
     const CLightField& lf = *m_lf;
     ApertureRandom::Seed(1);
     Rgb8 out{};
@@ -86,25 +83,22 @@ TEST_F(RayTest, ApertureRayDrawsTwiceAndShiftsAgainstTheCameraMove)
     EXPECT_GT(maxDu, 0.22);
 }
 
-TEST_F(RayTest, ZeroApertureMissesOnlyWithDepthOfField)
-{
+TEST_F(RayTest, ZeroApertureMissesOnlyWithDepthOfField) {
     Rgb8 out{};
     ApertureRandom::Seed(7);
-    for (int i = 0; i < 20; ++i)
-        EXPECT_FALSE(m_lf->TraceRay(0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0, 1, out));
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(m_lf->TraceRay(0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0, 1, out));
     EXPECT_TRUE(m_lf->TraceRay(0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0, 0, out));
 }
 
-TEST(SampleDisk, MapsUniformsOntoTheDisc)
-{
+TEST(SampleDisk, MapsUniformsOntoTheDisc) {
     struct Case {
         float distance, angle, radius;
         float du, dv;
     };
     const Case cases[] = {
-        {0.0f, 0.7f, 0.25f, 0.0f, 0.0f},     // centre whatever the angle
-        {1.0f, 0.0f, 0.25f, 0.25f, 0.0f},    // on the rim
-        {0.25f, 0.5f, 1.0f, -0.5f, 0.0f},    // half the radius, half a turn
+        {0.0f, 0.7f, 0.25f, 0.0f, 0.0f},   // centre whatever the angle
+        {1.0f, 0.0f, 0.25f, 0.25f, 0.0f},  // on the rim
+        {0.25f, 0.5f, 1.0f, -0.5f, 0.0f},  // half the radius, half a turn
     };
     for (const Case& c : cases) {
         float du = -9, dv = -9;

@@ -23,20 +23,15 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path)
-{
+std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string AsString(const std::vector<unsigned char>& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string AsString(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // The names in a folder, sorted: a leftover temporary file shows here.
-std::vector<std::string> Listing(const std::string& dir)
-{
+std::vector<std::string> Listing(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         names.push_back(entry.path().filename().string());
@@ -44,37 +39,31 @@ std::vector<std::string> Listing(const std::string& dir)
     return names;
 }
 
-struct stat StatOf(const std::string& path)
-{
+struct stat StatOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st;
 }
 
-Rgb8 Distinct(int s, int t, int u, int v)
-{
+Rgb8 Distinct(int s, int t, int u, int v) {
     return Rgb8{static_cast<std::uint8_t>(s + 10 * t), static_cast<std::uint8_t>(u + 10 * v), 7};
 }
 
 // The samples of header in file order, coloured by Distinct.
-std::vector<Rgb8> DistinctSamples(const LightFieldHeader& h)
-{
+std::vector<Rgb8> DistinctSamples(const LightFieldHeader& h) {
     std::vector<Rgb8> samples;
     for (int v = 0; v < h.vCount; ++v)
         for (int u = 0; u < h.uCount; ++u)
             for (int t = 0; t < h.tCount; ++t)
-                for (int s = 0; s < h.sCount; ++s)
-                    samples.push_back(Distinct(s, t, u, v));
+                for (int s = 0; s < h.sCount; ++s) samples.push_back(Distinct(s, t, u, v));
     return samples;
 }
 
-bool Write(const std::string& path, const LightFieldHeader& h, const std::vector<Rgb8>& samples, std::string& error)
-{
+bool Write(const std::string& path, const LightFieldHeader& h, const std::vector<Rgb8>& samples, std::string& error) {
     return WriteLightField(path, h, samples.data(), samples.size(), error);
 }
 
-TEST(LightFieldWriter, WritesTheHeaderThenTheSamplesByteForByte)
-{
+TEST(LightFieldWriter, WritesTheHeaderThenTheSamplesByteForByte) {
     TempDir dir;
     LightFieldHeader h = CountsHeader(2, 1, 1, 1);
     h.refocusDivisor = 1.0f;
@@ -88,22 +77,21 @@ TEST(LightFieldWriter, WritesTheHeaderThenTheSamplesByteForByte)
     ASSERT_TRUE(Write(dir.File("tiny.lf"), h, samples, error)) << error;
 
     const std::vector<unsigned char> expected = {
-        2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,  // counts 2, 1, 1, 1
-        0x00, 0x00, 0x80, 0x3F,                          // refocusDivisor 1
-        0x00, 0x00, 0x00, 0xC0,                          // refocusNumerator -2
-        0x00, 0x00, 0x00, 0x3F,                          // focusScale 0.5
-        0x00, 0x00, 0x80, 0x3E,                          // apertureScale 0.25
-        0x00, 0x00, 0x40, 0x40,                          // sShiftDivisor 3
-        0x00, 0x00, 0x00, 0xBF,                          // tShiftDivisor -0.5
-        1, 2, 3, 250, 251, 252,                          // the two samples
+        2,    0,    0,    0,    1,   0,   0, 0, 1, 0, 0, 0, 1, 0, 0, 0,  // counts 2, 1, 1, 1
+        0x00, 0x00, 0x80, 0x3F,                                          // refocusDivisor 1
+        0x00, 0x00, 0x00, 0xC0,                                          // refocusNumerator -2
+        0x00, 0x00, 0x00, 0x3F,                                          // focusScale 0.5
+        0x00, 0x00, 0x80, 0x3E,                                          // apertureScale 0.25
+        0x00, 0x00, 0x40, 0x40,                                          // sShiftDivisor 3
+        0x00, 0x00, 0x00, 0xBF,                                          // tShiftDivisor -0.5
+        1,    2,    3,    250,  251, 252,                                // the two samples
     };
     EXPECT_EQ(ReadBytes(dir.File("tiny.lf")), AsString(expected));
     EXPECT_EQ(Listing(dir.File("")), std::vector<std::string>{"tiny.lf"}) << "no temporary file stays";
 }
 
 // What the writer writes, whole or in pieces, the loader reads back.
-TEST(LightFieldWriter, RoundTripsThroughTheLoader)
-{
+TEST(LightFieldWriter, RoundTripsThroughTheLoader) {
     TempDir dir;
     LightFieldHeader h = CountsHeader(4, 3, 2, 2);
     h.refocusNumerator = -2.25f;
@@ -139,8 +127,7 @@ TEST(LightFieldWriter, RoundTripsThroughTheLoader)
 
 // The target keeps its old content until the new file is complete, then
 // the complete file replaces it, with the old file's permission bits.
-TEST(LightFieldWriter, ReplacesATargetOnlyOnceComplete)
-{
+TEST(LightFieldWriter, ReplacesATargetOnlyOnceComplete) {
     TempDir dir;
     const std::string target = dir.File("target.lf");
     WriteFile(target, {'o', 'l', 'd'});
@@ -184,8 +171,7 @@ TEST(LightFieldWriter, ReplacesATargetOnlyOnceComplete)
 
 // Every refused or failed write leaves an existing target exactly as it was
 // (content, inode, permissions) and leaves no temporary file behind.
-TEST(LightFieldWriter, AFailedWriteLeavesTheTargetUntouched)
-{
+TEST(LightFieldWriter, AFailedWriteLeavesTheTargetUntouched) {
     const LightFieldHeader h = CountsHeader(3, 2, 2, 1);  // 12 samples
     const std::vector<Rgb8> samples = DistinctSamples(h);
     LightFieldHeader negative = h;
@@ -228,8 +214,8 @@ TEST(LightFieldWriter, AFailedWriteLeavesTheTargetUntouched)
         {"streamed past the header's count",
          [&](const std::string& p, std::string& e) {
              LightFieldWriter w;
-             return w.Open(p, h, e) && w.WriteSamples(samples.data(), 10, e) &&
-                    w.WriteSamples(samples.data(), 3, e) && w.Commit(e);
+             return w.Open(p, h, e) && w.WriteSamples(samples.data(), 10, e) && w.WriteSamples(samples.data(), 3, e) &&
+                    w.Commit(e);
          },
          "more samples than the header's 12"},
         {"abandoned before Commit",
@@ -279,8 +265,7 @@ TEST(LightFieldWriter, AFailedWriteLeavesTheTargetUntouched)
     }
 }
 
-TEST(LightFieldWriter, PathsThatCannotBeWrittenSaySo)
-{
+TEST(LightFieldWriter, PathsThatCannotBeWrittenSaySo) {
     TempDir dir;
     WriteFile(dir.File("file"), {'x'});
     ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0777), 0);
@@ -305,8 +290,7 @@ TEST(LightFieldWriter, PathsThatCannotBeWrittenSaySo)
 }
 
 // Devices and FIFOs are written in place, never replaced or removed.
-TEST(LightFieldWriter, WritesDevicesAndFifosInPlace)
-{
+TEST(LightFieldWriter, WritesDevicesAndFifosInPlace) {
     const LightFieldHeader h = CountsHeader(4, 3, 2, 2);
     const std::vector<Rgb8> samples = DistinctSamples(h);
     std::string error;
@@ -321,8 +305,7 @@ TEST(LightFieldWriter, WritesDevicesAndFifosInPlace)
     EXPECT_TRUE(Write(fifo, h, samples, error)) << error;
     std::string received;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
-        received.append(buffer, std::size_t(n));
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, std::size_t(n));
     ::close(reader);
     EXPECT_EQ(received, AsString(LightFieldBytes(h, Distinct)));
     EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
@@ -342,4 +325,4 @@ TEST(LightFieldWriter, WritesDevicesAndFifosInPlace)
     EXPECT_TRUE(S_ISCHR(StatOf(full).st_mode));
 }
 
-} // namespace
+}  // namespace

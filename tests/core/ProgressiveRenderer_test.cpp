@@ -11,8 +11,7 @@ namespace {
 
 constexpr Rgb8 kGrey{127, 127, 127};
 
-ViewSettings Pinhole(int interpolation)
-{
+ViewSettings Pinhole(int interpolation) {
     ViewSettings s;
     s.depthOfField = 1.0f;
     s.focalDistance = 1.0f;
@@ -20,16 +19,14 @@ ViewSettings Pinhole(int interpolation)
     return s;
 }
 
-ViewSettings Aperture()
-{
+ViewSettings Aperture() {
     ViewSettings s = Pinhole(1);
     s.depthOfField = 2.0f;
     s.depthOfFieldEnabled = 1;
     return s;
 }
 
-std::vector<Rgb8> FrameOf(const ProgressiveRenderer& r)
-{
+std::vector<Rgb8> FrameOf(const ProgressiveRenderer& r) {
     const ProgressiveRenderer::Frame f = r.GetFrame();
     return std::vector<Rgb8>(f.pixels, f.pixels + std::size_t(f.width) * std::size_t(f.height));
 }
@@ -38,8 +35,7 @@ std::vector<Rgb8> FrameOf(const ProgressiveRenderer& r)
 // that differs between cameras.
 class RendererTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WriteFile(m_dir.File("lf.lf"), LightFieldBytes(CountsHeader(9, 7, 3, 3), [](int s, int t, int u, int v) {
                       return Rgb8{static_cast<std::uint8_t>(25 * s + 3 * u), static_cast<std::uint8_t>(30 * t + 5 * v),
                                   static_cast<std::uint8_t>(60 * u + 20 * v)};
@@ -51,10 +47,9 @@ protected:
     std::unique_ptr<CLightField> m_lf;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(RendererTest, EachPixelIsThePinholeRayOfItsPosition)
-{
+TEST_F(RendererTest, EachPixelIsThePinholeRayOfItsPosition) {
     const int width = 13, height = 5;  // width not a multiple of 4
     ProgressiveRenderer renderer(width, height);
     for (int interpolation : {0, 1}) {
@@ -70,25 +65,22 @@ TEST_F(RendererTest, EachPixelIsThePinholeRayOfItsPosition)
                 Rgb8 expected{};
                 const float s = static_cast<float>(double(j) / width), t = static_cast<float>(double(i) / height);
                 // Translate X is inverted, Translate Y is not.
-                if (!m_lf->TraceRay(s, t, -0.2f, -0.3f, 1.0f, 1.0f, interpolation, 0, expected))
-                    expected = kGrey;
+                if (!m_lf->TraceRay(s, t, -0.2f, -0.3f, 1.0f, 1.0f, interpolation, 0, expected)) expected = kGrey;
                 EXPECT_EQ(f.pixels[i * width + j], expected) << "row " << i << " column " << j;
             }
     }
 }
 
-TEST_F(RendererTest, TranslationSignsPickTheCameras)
-{
+TEST_F(RendererTest, TranslationSignsPickTheCameras) {
     // Without interpolation the camera index shows in blue: 60 u + 20 v.
     struct Case {
         float translateX, translateY;
         int u, v;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 1, 1},
-        {0.49504951f, 0.0f, 0, 1},   // X to the right: u towards 0
-        {-0.49504951f, 0.0f, 1, 1},  // floor(2 x 0.995) = 1
-        {0.0f, 0.49504951f, 1, 0},   // Y to the right: v towards 0 (v is reversed)
+        {0.0f, 0.0f, 1, 1},         {0.49504951f, 0.0f, 0, 1},  // X to the right: u towards 0
+        {-0.49504951f, 0.0f, 1, 1},                             // floor(2 x 0.995) = 1
+        {0.0f, 0.49504951f, 1, 0},                              // Y to the right: v towards 0 (v is reversed)
         {0.0f, -0.49504951f, 1, 1},
     };
     for (const Case& c : cases) {
@@ -101,8 +93,7 @@ TEST_F(RendererTest, TranslationSignsPickTheCameras)
     }
 }
 
-TEST_F(RendererTest, PinholeFramesStayTheSameAndTheBottomRowNeedsANeighbour)
-{
+TEST_F(RendererTest, PinholeFramesStayTheSameAndTheBottomRowNeedsANeighbour) {
     ProgressiveRenderer renderer(8, 6);
     renderer.RenderPass(*m_lf, Pinhole(1));
     const std::vector<Rgb8> first = FrameOf(renderer);
@@ -112,13 +103,11 @@ TEST_F(RendererTest, PinholeFramesStayTheSameAndTheBottomRowNeedsANeighbour)
     }
     // Row 0 (t = 0) lies on the last image row: interpolation has no
     // neighbour there, so it stays grey.
-    for (int j = 0; j < 8; ++j)
-        EXPECT_EQ(first[j], kGrey) << "column " << j;
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(first[j], kGrey) << "column " << j;
     EXPECT_NE(first[8 + 1], kGrey);
 }
 
-TEST_F(RendererTest, ApertureAveragesAndRestartsOnChange)
-{
+TEST_F(RendererTest, ApertureAveragesAndRestartsOnChange) {
     const int width = 6, height = 5;
     const ViewSettings settings = Aperture();
     const std::uint32_t seed = 424242;
@@ -177,19 +166,16 @@ TEST_F(RendererTest, ApertureAveragesAndRestartsOnChange)
     EXPECT_EQ(FrameOf(renderer), FrameOf(single));
 }
 
-TEST(ProgressiveRenderer, EmptyLightFieldIsGreyEverywhere)
-{
+TEST(ProgressiveRenderer, EmptyLightFieldIsGreyEverywhere) {
     const CLightField empty("");
     ProgressiveRenderer renderer(7, 3);
     for (const ViewSettings& s : {Pinhole(0), Pinhole(1), Aperture()}) {
         renderer.RenderPass(empty, s);
-        for (const Rgb8& c : FrameOf(renderer))
-            ASSERT_EQ(c, kGrey);
+        for (const Rgb8& c : FrameOf(renderer)) ASSERT_EQ(c, kGrey);
     }
 }
 
-TEST(ProgressiveRenderer, DegenerateSizesRenderNothing)
-{
+TEST(ProgressiveRenderer, DegenerateSizesRenderNothing) {
     // 200000 x 200000 needs about 480 GB of buffers: the allocation fails.
     const CLightField empty("");
     struct Case {
@@ -205,8 +191,7 @@ TEST(ProgressiveRenderer, DegenerateSizesRenderNothing)
     }
 }
 
-TEST(ProgressiveRenderer, OnePixelViewSamplesTheCorner)
-{
+TEST(ProgressiveRenderer, OnePixelViewSamplesTheCorner) {
     TempDir dir;
     WriteFile(dir.File("lf.lf"), LightFieldBytes(CountsHeader(2, 2, 1, 1), [](int s, int t, int, int) {
                   return Rgb8{static_cast<std::uint8_t>(10 + s), static_cast<std::uint8_t>(20 + t), 0};
@@ -218,8 +203,7 @@ TEST(ProgressiveRenderer, OnePixelViewSamplesTheCorner)
     EXPECT_EQ(renderer.GetFrame().pixels[0], (Rgb8{10, 21, 0}));
 }
 
-TEST(ProgressiveRenderer, SumsStopShortOfOverflowAndKeepTheColour)
-{
+TEST(ProgressiveRenderer, SumsStopShortOfOverflowAndKeepTheColour) {
     TempDir dir;
     WriteFile(dir.File("lf.lf"), LightFieldBytes(CountsHeader(1, 1, 1, 1), [](int, int, int, int) {
                   return Rgb8{255, 3, 254};
@@ -228,7 +212,6 @@ TEST(ProgressiveRenderer, SumsStopShortOfOverflowAndKeepTheColour)
     ProgressiveRenderer renderer(1, 1);
     // 8,421,504 samples of 255 reach the int32 limit; go well beyond it.
     const int passes = 8421504 + 1000;
-    for (int pass = 0; pass < passes; ++pass)
-        renderer.RenderPass(lf, Pinhole(0));
+    for (int pass = 0; pass < passes; ++pass) renderer.RenderPass(lf, Pinhole(0));
     EXPECT_EQ(renderer.GetFrame().pixels[0], (Rgb8{255, 3, 254}));
 }

@@ -9,20 +9,16 @@
 namespace {
 
 template <typename T, std::size_t N>
-T Pick(std::mt19937& random, const T (&values)[N])
-{
+T Pick(std::mt19937& random, const T (&values)[N]) {
     return values[std::uniform_int_distribution<std::size_t>(0, N - 1)(random)];
 }
 
-bool OneIn(std::mt19937& random, int n)
-{
-    return std::uniform_int_distribution<int>(1, n)(random) == 1;
-}
+bool OneIn(std::mt19937& random, int n) { return std::uniform_int_distribution<int>(1, n)(random) == 1; }
 
 // A header parameter: usually an ordinary scale, now and then an awkward one.
-float RandomParameter(std::mt19937& random)
-{
+float RandomParameter(std::mt19937& random) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
+    // clang-format off
     static const float kAwkward[] = {0.0f, -0.0f, -1.0f, -2.5f, kInf, -kInf, std::numeric_limits<float>::quiet_NaN(),
                                      1e-30f, 1e30f, std::numeric_limits<float>::max(),
                                      std::numeric_limits<float>::denorm_min()};
@@ -81,21 +77,20 @@ std::unique_ptr<CLightField> RandomLightField(const TempDir& dir, const LightFie
         const int x = std::uniform_int_distribution<int>(-20, 275)(random);
         return static_cast<std::uint8_t>(x < 0 ? 0 : x > 255 ? 255 : x);
     };
+    // clang-format on
     const std::string path = dir.File("random.lf");
     WriteFile(path, LightFieldBytes(header, [&](int, int, int, int) { return Rgb8{channel(), channel(), channel()}; }));
     return std::make_unique<CLightField>(path);
 }
 
-std::ostream& operator<<(std::ostream& os, const LightFieldHeader& h)
-{
+std::ostream& operator<<(std::ostream& os, const LightFieldHeader& h) {
     return os << "counts " << h.sCount << " " << h.tCount << " " << h.uCount << " " << h.vCount << ", refocus "
               << h.refocusNumerator << "/" << h.refocusDivisor << ", focus scale " << h.focusScale
               << ", aperture scale " << h.apertureScale << ", shift divisors " << h.sShiftDivisor << " "
               << h.tShiftDivisor;
 }
 
-std::ostream& operator<<(std::ostream& os, const ViewSettings& s)
-{
+std::ostream& operator<<(std::ostream& os, const ViewSettings& s) {
     return os << "dof " << s.depthOfField << ", focal " << s.focalDistance << ", translate " << s.translateX << " "
               << s.translateY << ", interpolation " << s.interpolationEnabled << ", aperture on "
               << s.depthOfFieldEnabled;

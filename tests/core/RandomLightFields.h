@@ -24,8 +24,7 @@ LightFieldHeader RandomHeader(std::mt19937& random);
 ViewSettings RandomSettings(std::mt19937& random);
 
 // Writes a file with the header and random colours into dir and loads it.
-std::unique_ptr<CLightField> RandomLightField(const TempDir& dir, const LightFieldHeader& header,
-                                              std::mt19937& random);
+std::unique_ptr<CLightField> RandomLightField(const TempDir& dir, const LightFieldHeader& header, std::mt19937& random);
 
 std::ostream& operator<<(std::ostream& os, const LightFieldHeader& h);
 std::ostream& operator<<(std::ostream& os, const ViewSettings& s);

@@ -13,8 +13,7 @@
 // were built for, the emulated scalar one included, with Highway restricted
 // to that target; then lifts the restriction. Each run is traced with the
 // target's name, and checked to really run there.
-inline void ForEachSimdTarget(const std::function<void()>& body)
-{
+inline void ForEachSimdTarget(const std::function<void()>& body) {
     for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
         hwy::SetSupportedTargetsForTest(target);
         SCOPED_TRACE(std::string("SIMD target ") + hwy::TargetName(target));

@@ -5,8 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-std::vector<unsigned char> LightFieldBytes(const LightFieldHeader& header, const SampleColour& colour)
-{
+std::vector<unsigned char> LightFieldBytes(const LightFieldHeader& header, const SampleColour& colour) {
     std::vector<unsigned char> bytes(kLightFieldHeaderSize);
     unsigned char head[kLightFieldHeaderSize];
     EncodeLightFieldHeader(header, head);
@@ -21,19 +20,15 @@ std::vector<unsigned char> LightFieldBytes(const LightFieldHeader& header, const
     return bytes;
 }
 
-void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
-{
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        throw std::runtime_error("cannot write " + path);
+    if (!f) throw std::runtime_error("cannot write " + path);
     const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     std::fclose(f);
-    if (!ok)
-        throw std::runtime_error("short write to " + path);
+    if (!ok) throw std::runtime_error("short write to " + path);
 }
 
-LightFieldHeader CountsHeader(int s, int t, int u, int v)
-{
+LightFieldHeader CountsHeader(int s, int t, int u, int v) {
     LightFieldHeader h;
     h.sCount = s;
     h.tCount = t;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "lightfield/LightFieldHeader.h"
 #include "lightfield/Rgb8.h"
-#include "TempDir.h"
 
 using SampleColour = std::function<Rgb8(int s, int t, int u, int v)>;
 
@@ -21,7 +21,6 @@ void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
 LightFieldHeader CountsHeader(int s, int t, int u, int v);
 
 // Prints a colour as (r, g, b) in test failure messages.
-inline std::ostream& operator<<(std::ostream& os, const Rgb8& c)
-{
+inline std::ostream& operator<<(std::ostream& os, const Rgb8& c) {
     return os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
 }

@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "res/ViewControls.h"
 #include "render/core/ViewSettings.h"
 #include "render/core/ViewSettingsTracker.h"
+#include "res/ViewControls.h"
 
 namespace {
 
-std::uint32_t Bits(float f)
-{
+std::uint32_t Bits(float f) {
     std::uint32_t b;
     std::memcpy(&b, &f, 4);
     return b;
@@ -22,8 +21,7 @@ struct FakeControls {
     std::map<int, std::intptr_t> values;
     std::vector<std::pair<int, unsigned>> reads;
 
-    ControlQuery Query()
-    {
+    ControlQuery Query() {
         return [this](int id, unsigned message) {
             reads.emplace_back(id, message);
             return values[id];
@@ -31,18 +29,16 @@ struct FakeControls {
     }
 };
 
-FakeControls Initial()
-{
+FakeControls Initial() {
     FakeControls c;
-    c.values = {{IDC_DOF_SLIDER, 1},         {IDC_FOCUS_SLIDER, 5},      {IDC_TRANSLATE_X_SLIDER, 50},
+    c.values = {{IDC_DOF_SLIDER, 1},          {IDC_FOCUS_SLIDER, 5},      {IDC_TRANSLATE_X_SLIDER, 50},
                 {IDC_TRANSLATE_Y_SLIDER, 50}, {IDC_INTERPOLATE_CHECK, 1}, {IDC_DOF_CHECK, 1}};
     return c;
 }
 
-} // namespace
+}  // namespace
 
-TEST(ViewSettings, ReadsSixControlsInOrderWithTheirMessages)
-{
+TEST(ViewSettings, ReadsSixControlsInOrderWithTheirMessages) {
     FakeControls controls = Initial();
     const ViewSettings s = ReadViewSettings(controls.Query());
     const std::vector<std::pair<int, unsigned>> expected = {
@@ -61,16 +57,14 @@ TEST(ViewSettings, ReadsSixControlsInOrderWithTheirMessages)
     EXPECT_EQ(s.depthOfFieldEnabled, 1);
 }
 
-TEST(ViewSettings, FocalDistanceOverTheSliderRange)
-{
+TEST(ViewSettings, FocalDistanceOverTheSliderRange) {
     const float expected[11] = {0.5f,       0.57434916f, 0.65975398f, 0.75785828f, 0.87055057f, 1.0f,
                                 1.1486983f, 1.3195080f,  1.5157166f,  1.7411011f,  2.0f};
     for (int position = 0; position <= 10; ++position)
         EXPECT_EQ(Bits(FocalDistanceFromPosition(position)), Bits(expected[position])) << "position " << position;
 }
 
-TEST(ViewSettings, TranslationsAndAperture)
-{
+TEST(ViewSettings, TranslationsAndAperture) {
     struct Case {
         int position;
         std::uint32_t bits;
@@ -78,26 +72,19 @@ TEST(ViewSettings, TranslationsAndAperture)
     const float step = 0.0099009899f;
     EXPECT_EQ(Bits(step), 0x3C2237C3u);
     const Case cases[] = {
-        {50, Bits(0.0f)},
-        {51, 0x3C2237C3u},
-        {49, Bits(-step)},
-        {0, Bits(-0.49504951f)},
-        {100, Bits(0.49504951f)},
+        {50, Bits(0.0f)}, {51, 0x3C2237C3u}, {49, Bits(-step)}, {0, Bits(-0.49504951f)}, {100, Bits(0.49504951f)},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Bits(TranslateFromPosition(c.position)), c.bits) << "position " << c.position;
-    for (int position = 1; position <= 10; ++position)
-        EXPECT_EQ(DepthOfFieldFromPosition(position), float(position));
+    for (const Case& c : cases) EXPECT_EQ(Bits(TranslateFromPosition(c.position)), c.bits) << "position " << c.position;
+    for (int position = 1; position <= 10; ++position) EXPECT_EQ(DepthOfFieldFromPosition(position), float(position));
 }
 
-TEST(ViewSettingsTracker, ReportsEveryRealChangeAndNothingElse)
-{
+TEST(ViewSettingsTracker, ReportsEveryRealChangeAndNothingElse) {
     ViewSettingsTracker tracker;
     EXPECT_TRUE(tracker.m_bFirstPass);
 
     // The first update restarts even when every value equals the zero start.
     FakeControls zero;
-    zero.values = {{IDC_DOF_SLIDER, 0}, {IDC_FOCUS_SLIDER, 0}, {IDC_TRANSLATE_X_SLIDER, 50},
+    zero.values = {{IDC_DOF_SLIDER, 0},          {IDC_FOCUS_SLIDER, 0},      {IDC_TRANSLATE_X_SLIDER, 50},
                    {IDC_TRANSLATE_Y_SLIDER, 50}, {IDC_INTERPOLATE_CHECK, 0}, {IDC_DOF_CHECK, 0}};
     ViewSettings zeros = ReadViewSettings(zero.Query());
     zeros.focalDistance = 0.0f;
@@ -109,8 +96,8 @@ TEST(ViewSettingsTracker, ReportsEveryRealChangeAndNothingElse)
     ASSERT_TRUE(tracker.Update(ReadViewSettings(base.Query())));
     EXPECT_FALSE(tracker.Update(ReadViewSettings(base.Query()))) << "the same six values twice";
 
-    const int ids[] = {IDC_DOF_SLIDER, IDC_FOCUS_SLIDER, IDC_TRANSLATE_X_SLIDER, IDC_TRANSLATE_Y_SLIDER,
-                       IDC_INTERPOLATE_CHECK, IDC_DOF_CHECK};
+    const int ids[] = {IDC_DOF_SLIDER,         IDC_FOCUS_SLIDER,      IDC_TRANSLATE_X_SLIDER,
+                       IDC_TRANSLATE_Y_SLIDER, IDC_INTERPOLATE_CHECK, IDC_DOF_CHECK};
     for (int id : ids) {
         FakeControls moved = base;
         moved.values[id] += (id == IDC_INTERPOLATE_CHECK || id == IDC_DOF_CHECK) ? -1 : 1;

@@ -37,12 +37,12 @@ TEST(CommandLine, FirstPlainArgumentIsTheFileName) {
         {{"/p", "scene.lf"}, "scene.lf"},
         {{"/pt", "scene.lf", "printer"}, "scene.lf"},
         {{"first.lf", "second.lf"}, "first.lf"},
-        {{"", "scene.lf"}, "scene.lf"},                 // an empty argument leaves the name empty
-        {{"my scene.lf"}, "my scene.lf"},               // one argument, spaces and all
-        {{"/tmp/scenes/a.lf"}, "/tmp/scenes/a.lf"},     // an absolute path is a path
+        {{"", "scene.lf"}, "scene.lf"},              // an empty argument leaves the name empty
+        {{"my scene.lf"}, "my scene.lf"},            // one argument, spaces and all
+        {{"/tmp/scenes/a.lf"}, "/tmp/scenes/a.lf"},  // an absolute path is a path
         {{"/Embedding", "/dde", "-Automation"}, ""},
         {{"-Unregister", "/unregserver", "b.lf"}, "b.lf"},
-        {{"/x"}, ""},                                   // one '/' and no such file: an option
+        {{"/x"}, ""},  // one '/' and no such file: an option
     };
     for (const Case& c : cases) EXPECT_EQ(FileNameOf(c.args), c.fileName) << Join(c.args);
 }

@@ -22,7 +22,9 @@ struct Trace {
 class CTraceThread : public CWinThread {
 public:
     CTraceThread(Trace& trace, BOOL initResult) : m_trace(trace), m_initResult(initResult) {}
-    ~CTraceThread() override { if (m_trace.destroyed) *m_trace.destroyed = true; }
+    ~CTraceThread() override {
+        if (m_trace.destroyed) *m_trace.destroyed = true;
+    }
     BOOL InitInstance() override {
         m_trace.init = m_trace.order++;
         m_trace.where = std::this_thread::get_id();

@@ -7,8 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-FileSizeLimit::FileSizeLimit(rlim_t bytes)
-{
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
     m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ::getrlimit(RLIMIT_FSIZE, &m_old);
     struct rlimit lower = m_old;
@@ -16,14 +15,12 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes)
     m_set = ::setrlimit(RLIMIT_FSIZE, &lower) == 0;
 }
 
-FileSizeLimit::~FileSizeLimit()
-{
+FileSizeLimit::~FileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &m_old);
     std::signal(SIGXFSZ, m_oldHandler);
 }
 
-std::string SafeDevice(const TempDir& dir, const char* name, unsigned minor)
-{
+std::string SafeDevice(const TempDir& dir, const char* name, unsigned minor) {
     const std::string own = dir.File(name);
     if (::mknod(own.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0) {
         const int fd = ::open(own.c_str(), O_WRONLY);  // a nodev mount refuses
@@ -34,7 +31,6 @@ std::string SafeDevice(const TempDir& dir, const char* name, unsigned minor)
         ::unlink(own.c_str());
     }
     const std::string system = std::string("/dev/") + name;
-    if (::access("/dev", W_OK) != 0 && ::access(system.c_str(), W_OK) == 0)
-        return system;
+    if (::access("/dev", W_OK) != 0 && ::access(system.c_str(), W_OK) == 0) return system;
     return std::string();
 }

@@ -12,27 +12,23 @@ namespace {
 
 const SampleGrid kGrid{16, 12, 3, 3};
 
-std::string Plain(const SampleGrid&, int row, int column)
-{
+std::string Plain(const SampleGrid&, int row, int column) {
     char name[32];
     std::snprintf(name, sizeof name, "out_%02d_%02d", row, column);
     return name;
 }
 
-std::string Benchmark(const SampleGrid& grid, int row, int column)
-{
+std::string Benchmark(const SampleGrid& grid, int row, int column) {
     char name[32];
     std::snprintf(name, sizeof name, "input_Cam%03d", row * grid.uCount + column);
     return name;
 }
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-const char kGoodParameters[] = "[extrinsics]\nnum_cams_x = 3\nnum_cams_y = 3\nbaseline_mm = 10\n"
-                               "focus_distance_m = 2\n[meta]\ndisp_min = -1\ndisp_max = 1.5\n";
+const char kGoodParameters[] =
+    "[extrinsics]\nnum_cams_x = 3\nnum_cams_y = 3\nbaseline_mm = 10\n"
+    "focus_distance_m = 2\n[meta]\ndisp_min = -1\ndisp_max = 1.5\n";
 
 // Each bad input: how to spoil a good folder, and the file the message must name.
 struct BadInput {
@@ -42,16 +38,12 @@ struct BadInput {
     std::vector<std::string> options;
 };
 
-void PrintTo(const BadInput& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
 class PackBadInputTest : public ::testing::TestWithParam<BadInput> {};
 
 // Status 1, a message naming the file, and the existing output untouched.
-TEST_P(PackBadInputTest, FailsNamingTheFileAndWritesNothing)
-{
+TEST_P(PackBadInputTest, FailsNamingTheFileAndWritesNothing) {
     const BadInput& c = GetParam();
     TempDir dir;
     const std::string folder = dir.File("views");
@@ -78,41 +70,47 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteSceneViews(kGrid, f, Plain);
                      std::remove((f + "/out_01_02.png").c_str());
                  },
-                 "out_01_02.png", {}},
+                 "out_01_02.png",
+                 {}},
         BadInput{"gap_in_the_grid",
                  [](const std::string& f) {
                      WriteSceneViews(kGrid, f, Plain);
                      std::rename((f + "/out_02_02.png").c_str(), (f + "/out_04_02.png").c_str());
                  },
-                 "out_02_02.png", {}},
+                 "out_02_02.png",
+                 {}},
         BadInput{"views_of_different_sizes",
                  [](const std::string& f) {
                      WriteSceneViews(kGrid, f, Plain);
                      WriteTestPng(f + "/out_02_01.png", SceneView(SampleGrid{16, 10, 3, 3}, 2, 1));
                  },
-                 "out_02_01.png", {}},
+                 "out_02_01.png",
+                 {}},
         BadInput{"undecodable_image",
                  [](const std::string& f) {
                      WriteSceneViews(kGrid, f, Plain);
                      WriteText(f + "/out_01_01.png", "not a PNG at all");
                  },
-                 "out_01_01.png", {}},
+                 "out_01_01.png",
+                 {}},
         BadInput{"truncated_image",
                  [](const std::string& f) {
                      WriteSceneViews(kGrid, f, Plain);
                      const std::string png = ReadWholeFile(f + "/out_00_01.png");
                      WriteText(f + "/out_00_01.png", png.substr(0, png.size() / 2));
                  },
-                 "out_00_01.png", {}},
+                 "out_00_01.png",
+                 {}},
         BadInput{"empty_folder", [](const std::string&) {}, "", {}},
-        BadInput{"grid_mismatch", [](const std::string& f) { WriteSceneViews(kGrid, f, Plain); }, "",
-                 {"--grid", "4x3"}},
+        BadInput{
+            "grid_mismatch", [](const std::string& f) { WriteSceneViews(kGrid, f, Plain); }, "", {"--grid", "4x3"}},
         BadInput{"malformed_parameters",
                  [](const std::string& f) {
                      WriteSceneViews(kGrid, f, Benchmark);
                      WriteText(f + "/parameters.cfg", std::string(kGoodParameters) + "this line has no equals\n");
                  },
-                 "parameters.cfg", {}},
+                 "parameters.cfg",
+                 {}},
         BadInput{"parameters_without_disp_max",
                  [](const std::string& f) {
                      WriteSceneViews(kGrid, f, Benchmark);
@@ -120,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                      text.erase(text.find("disp_max"));
                      WriteText(f + "/parameters.cfg", text);
                  },
-                 "parameters.cfg", {}},
+                 "parameters.cfg",
+                 {}},
         BadInput{"parameters_not_a_number",
                  [](const std::string& f) {
                      WriteSceneViews(kGrid, f, Benchmark);
@@ -128,24 +127,29 @@ INSTANTIATE_TEST_SUITE_P(
                      text.replace(text.find("num_cams_y = 3"), 14, "num_cams_y = three");
                      WriteText(f + "/parameters.cfg", text);
                  },
-                 "parameters.cfg", {}},
+                 "parameters.cfg",
+                 {}},
         BadInput{"benchmark_view_missing",
                  [](const std::string& f) {
                      WriteSceneViews(kGrid, f, Benchmark);
                      WriteText(f + "/parameters.cfg", kGoodParameters);
                      std::remove((f + "/input_Cam004.png").c_str());
                  },
-                 "input_Cam004.png", {}},
-        BadInput{"crop_outside_the_views", [](const std::string& f) { WriteSceneViews(kGrid, f, Plain); },
-                 "out_00_00.png", {"--crop", "8,0,9,4"}},
+                 "input_Cam004.png",
+                 {}},
+        BadInput{"crop_outside_the_views",
+                 [](const std::string& f) { WriteSceneViews(kGrid, f, Plain); },
+                 "out_00_00.png",
+                 {"--crop", "8,0,9,4"}},
         // 3 x 3 views of 16384 x 16384 would be 7 GB; refused before decoding.
-        BadInput{"too_large", [](const std::string& f) { WriteSceneViews(kGrid, f, Plain); }, "",
+        BadInput{"too_large",
+                 [](const std::string& f) { WriteSceneViews(kGrid, f, Plain); },
+                 "",
                  {"--size", "16384x16384"}}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 // The size limit says which size would fit.
-TEST(PackLimits, TooLargeSuggestsASizeThatFits)
-{
+TEST(PackLimits, TooLargeSuggestsASizeThatFits) {
     TempDir dir;
     WriteSceneViews(kGrid, dir.File(""), Plain);
     const ToolResult r = RunTool(PackTool(), {dir.File(""), "-o", dir.File("out.lf"), "--size", "16000x12000"});
@@ -161,10 +165,9 @@ TEST(PackLimits, TooLargeSuggestsASizeThatFits)
 }
 
 // Option errors are status 2, as mirelo-render's are.
-TEST(PackOptions, MistakesAreStatusTwo)
-{
+TEST(PackOptions, MistakesAreStatusTwo) {
     const std::vector<std::vector<std::string>> mistakes = {
-        {"in", "-o", "out.lf", "--bogus"},       {"in", "-o", "out.lf", "--disparity", "2:1"},
+        {"in", "-o", "out.lf", "--bogus"},          {"in", "-o", "out.lf", "--disparity", "2:1"},
         {"in", "-o", "out.lf", "--disparity", "x"}, {"in", "-o", "out.lf", "--crop", "1,2,3"},
         {"in", "-o", "out.lf", "--layout", "odd"},  {"in"},
         {"in", "-o", "out.lf", "--lenslet", "1"},   {"--unpack", "a.lf"},
@@ -176,4 +179,4 @@ TEST(PackOptions, MistakesAreStatusTwo)
     }
 }
 
-} // namespace
+}  // namespace

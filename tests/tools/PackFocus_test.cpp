@@ -16,8 +16,7 @@ namespace {
 // plane. No focus position of an unsheared file could reach the background.
 const SampleGrid kGrid{64, 64, 9, 9};
 
-RgbImage ConvergedView(int row, int column)
-{
+RgbImage ConvergedView(int row, int column) {
     const RgbImage view = SceneView(kGrid, row, column);
     const int dx = column - (kGrid.uCount - 1) / 2;  // camera offset, right
     const int dy = (kGrid.vCount - 1) / 2 - row;     // camera offset, up
@@ -40,20 +39,18 @@ struct Box {
     bool Contains(double x, double y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 };
 
-Box BoxOf(const SampleLayer& layer, const RgbImage& image, double grow)
-{
+Box BoxOf(const SampleLayer& layer, const RgbImage& image, double grow) {
     const double left = layer.left < -1.0 ? -0.5 : layer.left;
     const double right = layer.right > 1.0 ? 0.5 : layer.right;
     const double bottom = layer.bottom < -1.0 ? -0.5 : layer.bottom;
     const double top = layer.top > 1.0 ? 0.5 : layer.top;
-    return Box{(left + 0.5) * image.width - grow, (right + 0.5) * image.width + grow,
-               (0.5 - top) * image.height - grow, (0.5 - bottom) * image.height + grow};
+    return Box{(left + 0.5) * image.width - grow, (right + 0.5) * image.width + grow, (0.5 - top) * image.height - grow,
+               (0.5 - bottom) * image.height + grow};
 }
 
 // Mean squared neighbour difference over what of a layer no nearer layer
 // covers, margin pixels from every edge.
-double Sharpness(const RgbImage& image, int layer, double margin)
-{
+double Sharpness(const RgbImage& image, int layer, double margin) {
     const auto& layers = SampleLayers();
     const Box inside = BoxOf(layers[layer], image, -margin);
     double energy = 0.0;
@@ -63,8 +60,7 @@ double Sharpness(const RgbImage& image, int layer, double margin)
             bool visible = inside.Contains(x, y);
             for (int nearer = 0; nearer < layer && visible; ++nearer)
                 visible = !BoxOf(layers[nearer], image, margin).Contains(x, y);
-            if (!visible)
-                continue;
+            if (!visible) continue;
             const Rgb8& p = image.pixels[std::size_t(y) * image.width + x];
             const Rgb8& right = image.pixels[std::size_t(y) * image.width + x + 1];
             const Rgb8& below = image.pixels[std::size_t(y + 1) * image.width + x];
@@ -81,8 +77,7 @@ double Sharpness(const RgbImage& image, int layer, double margin)
 
 // Packed with the range of parameters.cfg, Focal Distance 0 makes the near
 // plane sharpest and 10 the background, the farthest surface.
-TEST(PackFocus, FocalDistanceSweepsFromNearestToFarthest)
-{
+TEST(PackFocus, FocalDistanceSweepsFromNearestToFarthest) {
     TempDir dir;
     const std::string folder = dir.File("scene");
     ASSERT_EQ(RunTool("/bin/mkdir", {folder}).exitStatus, 0);
@@ -111,10 +106,10 @@ TEST(PackFocus, FocalDistanceSweepsFromNearestToFarthest)
         sharpness[f][0] = Sharpness(image, kNear, 4.0);
         sharpness[f][1] = Sharpness(image, kBackground, 4.0);
     }
-    EXPECT_GT(sharpness[0][0], 1.5 * sharpness[1][0]) << "near plane: " << sharpness[0][0] << " at focus 0, "
-                                                      << sharpness[1][0] << " at 10";
-    EXPECT_GT(sharpness[1][1], 1.5 * sharpness[0][1]) << "background: " << sharpness[1][1] << " at focus 10, "
-                                                      << sharpness[0][1] << " at 0";
+    EXPECT_GT(sharpness[0][0], 1.5 * sharpness[1][0])
+        << "near plane: " << sharpness[0][0] << " at focus 0, " << sharpness[1][0] << " at 10";
+    EXPECT_GT(sharpness[1][1], 1.5 * sharpness[0][1])
+        << "background: " << sharpness[1][1] << " at focus 10, " << sharpness[0][1] << " at 0";
 }
 
-} // namespace
+}  // namespace

@@ -16,24 +16,21 @@ namespace {
 // byte, which shows the views in their places, upright and the right way round.
 const SampleGrid kGrid{40, 32, 5, 5};
 
-std::string Plain(const SampleGrid&, int row, int column)
-{
+std::string Plain(const SampleGrid&, int row, int column) {
     char name[32];
     std::snprintf(name, sizeof name, "out_%02d_%02d", row, column);
     return name;
 }
 
 // Camera positions in (Y, X) order with a trailing "_", X rising along a row.
-std::string Positioned(const SampleGrid&, int row, int column)
-{
+std::string Positioned(const SampleGrid&, int row, int column) {
     char name[64];
     std::snprintf(name, sizeof name, "out_%02d_%02d_%.3f_%.3f_", row, column, 100.0 + 2.5 * row, -40.0 + 2.5 * column);
     return name;
 }
 
 // X falls as the column grows, so column 00 holds the rightmost camera.
-std::string XFalling(const SampleGrid& grid, int row, int column)
-{
+std::string XFalling(const SampleGrid& grid, int row, int column) {
     char name[64];
     const int named = grid.uCount - 1 - column;
     std::snprintf(name, sizeof name, "out_%02d_%02d_%.3f_%.3f", row, named, 3.0 * row, -3.0 * named);
@@ -41,8 +38,7 @@ std::string XFalling(const SampleGrid& grid, int row, int column)
 }
 
 // Y falls as the row grows, so row 00 holds the bottom camera.
-std::string YFalling(const SampleGrid& grid, int row, int column)
-{
+std::string YFalling(const SampleGrid& grid, int row, int column) {
     char name[64];
     const int named = grid.vCount - 1 - row;
     std::snprintf(name, sizeof name, "out_%02d_%02d_%.3f_%.3f", named, column, -1.0 * named, 1.0 * column);
@@ -50,19 +46,16 @@ std::string YFalling(const SampleGrid& grid, int row, int column)
 }
 
 // Natural order: v2 comes before v10, so a name sort would scramble them.
-std::string Numbered(const SampleGrid& grid, int row, int column)
-{
+std::string Numbered(const SampleGrid& grid, int row, int column) {
     return "view" + std::to_string(row * grid.uCount + column + 1);
 }
 
 // Numbered down the columns, for --transpose.
-std::string NumberedByColumn(const SampleGrid& grid, int row, int column)
-{
+std::string NumberedByColumn(const SampleGrid& grid, int row, int column) {
     return "v" + std::to_string(column * grid.vCount + row);
 }
 
-std::string Benchmark(const SampleGrid& grid, int row, int column)
-{
+std::string Benchmark(const SampleGrid& grid, int row, int column) {
     char name[32];
     std::snprintf(name, sizeof name, "input_Cam%03d", row * grid.uCount + column);
     return name;
@@ -75,15 +68,11 @@ struct LayoutCase {
     const char* layoutFound;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class PackLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
-TEST_P(PackLayoutTest, GivesTheSampleFile)
-{
+TEST_P(PackLayoutTest, GivesTheSampleFile) {
     const LayoutCase& c = GetParam();
     TempDir dir;
     const std::string sample = dir.File("sample.lf");
@@ -119,8 +108,7 @@ TEST_P(PackLayoutTest, GivesTheSampleFile)
 
 const std::vector<std::string> kSampleRange = {"--disparity", "0.125:1", "--no-shear"};
 
-std::vector<std::string> With(std::vector<std::string> options, const std::vector<std::string>& more)
-{
+std::vector<std::string> With(std::vector<std::string> options, const std::vector<std::string>& more) {
     options.insert(options.end(), more.begin(), more.end());
     return options;
 }
@@ -141,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --unpack writes the views with row 00 at the top and column 00 at the
 // left, and packing that folder again gives the same file.
-TEST(PackUnpack, RepacksToTheSameBytes)
-{
+TEST(PackUnpack, RepacksToTheSameBytes) {
     TempDir dir;
     const std::string sample = dir.File("sample.lf");
     ASSERT_EQ(RunTool(SampleTool(), {sample, "--cameras", "5x3", "--size", "24x20"}).exitStatus, 0);
@@ -175,14 +162,13 @@ TEST(PackUnpack, RepacksToTheSameBytes)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // --crop cuts every view first and --size then averages the area each
 // written pixel covers.
-TEST(PackResampling, CropsThenAveragesTheArea)
-{
+TEST(PackResampling, CropsThenAveragesTheArea) {
     TempDir dir;
     const SampleGrid grid{40, 32, 3, 3};
     WriteSceneViews(grid, dir.File(""), Plain);
@@ -208,10 +194,10 @@ TEST(PackResampling, CropsThenAveragesTheArea)
                     }
                 const Rgb8& got = view.pixels[std::size_t(y) * 12 + x];
                 for (int c = 0; c < 3; ++c)
-                    EXPECT_NEAR((&got.r)[c], sum[c] / 4.0, 0.51) << "view " << row << "," << column << " at " << x
-                                                                 << "," << y;
+                    EXPECT_NEAR((&got.r)[c], sum[c] / 4.0, 0.51)
+                        << "view " << row << "," << column << " at " << x << "," << y;
             }
     }
 }
 
-} // namespace
+}  // namespace

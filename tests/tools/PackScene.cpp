@@ -7,8 +7,7 @@
 #include "PngFile.h"
 #include "lightfield/LightFieldHeader.h"
 
-RgbImage SceneView(const SampleGrid& grid, int row, int column)
-{
+RgbImage SceneView(const SampleGrid& grid, int row, int column) {
     RgbImage image;
     image.width = grid.sCount;
     image.height = grid.tCount;
@@ -18,15 +17,13 @@ RgbImage SceneView(const SampleGrid& grid, int row, int column)
 }
 
 void WriteSceneViews(const SampleGrid& grid, const std::string& folder,
-                     std::string (*name)(const SampleGrid& grid, int row, int column))
-{
+                     std::string (*name)(const SampleGrid& grid, int row, int column)) {
     for (int row = 0; row < grid.vCount; ++row)
         for (int column = 0; column < grid.uCount; ++column)
             WriteTestPng(folder + "/" + name(grid, row, column) + ".png", SceneView(grid, row, column));
 }
 
-RgbImage SceneMosaic(const SampleGrid& grid)
-{
+RgbImage SceneMosaic(const SampleGrid& grid) {
     RgbImage mosaic;
     mosaic.width = grid.sCount * grid.uCount;
     mosaic.height = grid.tCount * grid.vCount;
@@ -42,8 +39,7 @@ RgbImage SceneMosaic(const SampleGrid& grid)
     return mosaic;
 }
 
-RgbImage SceneLenslet(const SampleGrid& grid)
-{
+RgbImage SceneLenslet(const SampleGrid& grid) {
     RgbImage lenslet;
     lenslet.width = grid.sCount * grid.uCount;
     lenslet.height = grid.tCount * grid.vCount;
@@ -59,20 +55,16 @@ RgbImage SceneLenslet(const SampleGrid& grid)
     return lenslet;
 }
 
-void WriteTestPng(const std::string& path, const RgbImage& image)
-{
+void WriteTestPng(const std::string& path, const RgbImage& image) {
     std::string error;
-    if (!WritePng(path, image, error))
-        ADD_FAILURE() << error;
+    if (!WritePng(path, image, error)) ADD_FAILURE() << error;
 }
 
-std::string SamplesOf(const std::string& fileBytes)
-{
+std::string SamplesOf(const std::string& fileBytes) {
     return fileBytes.size() < kLightFieldHeaderSize ? std::string() : fileBytes.substr(kLightFieldHeaderSize);
 }
 
-RgbImage ViewOf(const std::string& fileBytes, int u, int v)
-{
+RgbImage ViewOf(const std::string& fileBytes, int u, int v) {
     RgbImage view;
     if (fileBytes.size() < kLightFieldHeaderSize) {
         ADD_FAILURE() << "no light field header";

@@ -13,8 +13,7 @@
 namespace {
 
 // The header and the size of the file mirelo-sample writes.
-TEST(SampleFile, HasTheGridsCountsAndRefocusTerms)
-{
+TEST(SampleFile, HasTheGridsCountsAndRefocusTerms) {
     TempDir dir;
     const std::string path = dir.File("s.lf");
     const ToolResult r = RunTool(SampleTool(), {path, "--cameras", "5x3", "--size", "20x12"});
@@ -41,16 +40,13 @@ TEST(SampleFile, HasTheGridsCountsAndRefocusTerms)
 // A rendered view and the sample's layers on it.
 class SampleViews {
 public:
-    SampleViews(const std::string& cameras, const std::string& size) : m_size(size)
-    {
+    SampleViews(const std::string& cameras, const std::string& size) : m_size(size) {
         const ToolResult r = RunTool(SampleTool(), {File(), "--cameras", cameras, "--size", size});
-        if (r.exitStatus != 0)
-            ADD_FAILURE() << "mirelo-sample: " << r.err;
+        if (r.exitStatus != 0) ADD_FAILURE() << "mirelo-sample: " << r.err;
     }
 
     // Renders a still at the light field's own size with the given options.
-    RgbImage Render(const std::vector<std::string>& options) const
-    {
+    RgbImage Render(const std::vector<std::string>& options) const {
         std::vector<std::string> args = {File(), "-o", m_dir.File("view.ppm"), "--size", m_size, "--seed", "7"};
         args.insert(args.end(), options.begin(), options.end());
         const ToolResult r = RunTool(RenderTool(), args);
@@ -71,8 +67,7 @@ struct PixelBox {
     bool Contains(double x, double y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 };
 
-PixelBox BoxOf(const SampleLayer& layer, const RgbImage& image, double grow)
-{
+PixelBox BoxOf(const SampleLayer& layer, const RgbImage& image, double grow) {
     return PixelBox{(layer.left + 0.5) * image.width - grow, (layer.right + 0.5) * image.width + grow,
                     (0.5 - layer.top) * image.height - grow, (0.5 - layer.bottom) * image.height + grow};
 }
@@ -80,8 +75,7 @@ PixelBox BoxOf(const SampleLayer& layer, const RgbImage& image, double grow)
 // Mean squared difference between neighbouring pixels, over the part of a
 // layer that no nearer layer covers, margin pixels away from every edge
 // (where blur from the other layers spills over).
-double Sharpness(const RgbImage& image, int layer, double margin)
-{
+double Sharpness(const RgbImage& image, int layer, double margin) {
     const auto& layers = SampleLayers();
     const PixelBox inside = BoxOf(layers[layer], image, -margin);
     double energy = 0.0;
@@ -91,8 +85,7 @@ double Sharpness(const RgbImage& image, int layer, double margin)
             bool visible = inside.Contains(x, y);
             for (int nearer = 0; nearer < layer && visible; ++nearer)
                 visible = !BoxOf(layers[nearer], image, margin).Contains(x, y);
-            if (!visible)
-                continue;
+            if (!visible) continue;
             const Rgb8& p = image.pixels[std::size_t(y) * image.width + x];
             const Rgb8& right = image.pixels[std::size_t(y) * image.width + x + 1];
             const Rgb8& below = image.pixels[std::size_t(y + 1) * image.width + x];
@@ -114,17 +107,13 @@ struct FocusCase {
     double margin;  // pixels; covers the widest blur of the other layers
 };
 
-void PrintTo(const FocusCase& c, std::ostream* os)
-{
-    *os << c.cameras << " cameras of " << c.size;
-}
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.cameras << " cameras of " << c.size; }
 
 class SampleFocusTest : public ::testing::TestWithParam<FocusCase> {};
 
 // Focal Distance 0, 5 and 10 focus the near, middle and far plane: each
 // plane is sharpest, by a clear margin, at its own focus position.
-TEST_P(SampleFocusTest, EachPlaneIsSharpestAtItsFocusPosition)
-{
+TEST_P(SampleFocusTest, EachPlaneIsSharpestAtItsFocusPosition) {
     const FocusCase& c = GetParam();
     const SampleViews views(c.cameras, c.size);
     const char* focus[3] = {"0", "5", "10"};
@@ -132,14 +121,12 @@ TEST_P(SampleFocusTest, EachPlaneIsSharpestAtItsFocusPosition)
     for (int f = 0; f < 3; ++f) {
         const RgbImage image = views.Render({"--focus", focus[f], "--passes", "128"});
         ASSERT_FALSE(image.pixels.empty());
-        for (int plane = 0; plane < 3; ++plane)
-            sharpness[f][plane] = Sharpness(image, plane, c.margin);
+        for (int plane = 0; plane < 3; ++plane) sharpness[f][plane] = Sharpness(image, plane, c.margin);
     }
 
     for (int plane = 0; plane < 3; ++plane) {
         for (int f = 0; f < 3; ++f) {
-            if (f == plane)
-                continue;
+            if (f == plane) continue;
             EXPECT_GT(sharpness[plane][plane], 1.5 * sharpness[f][plane])
                 << SampleLayers()[plane].name << " plane: sharpness " << sharpness[plane][plane] << " at focus "
                 << focus[plane] << ", " << sharpness[f][plane] << " at focus " << focus[f];
@@ -159,8 +146,7 @@ struct Extent {
     int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
 };
 
-Extent ExtentOf(const RgbImage& image, bool (*isColour)(const Rgb8&))
-{
+Extent ExtentOf(const RgbImage& image, bool (*isColour)(const Rgb8&)) {
     Extent e;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
@@ -181,8 +167,7 @@ bool IsFarBlue(const Rgb8& p) { return p.b > 170 && p.r < 90 && p.g < 120; }
 // Translate X right moves the camera right: the scene moves left on screen,
 // the near plane more than the far one. Translate Y right moves it up: the
 // scene moves down, the near plane more.
-TEST(SampleParallax, SlidersMoveTheCameraTheWayTheyPoint)
-{
+TEST(SampleParallax, SlidersMoveTheCameraTheWayTheyPoint) {
     const SampleViews views("17x17", "128x128");
     const struct {
         const char* option;
@@ -194,16 +179,19 @@ TEST(SampleParallax, SlidersMoveTheCameraTheWayTheyPoint)
         Extent farPlane[2];
         const char* positions[2] = {"20", "80"};
         for (int i = 0; i < 2; ++i) {
-            const RgbImage image = views.Render({slider.option, positions[i], "--depth-of-field", "off", "--passes", "1"});
+            const RgbImage image =
+                views.Render({slider.option, positions[i], "--depth-of-field", "off", "--passes", "1"});
             nearPlane[i] = ExtentOf(image, IsNearRed);
             farPlane[i] = ExtentOf(image, IsFarBlue);
         }
         // Screen motion from position 20 to 80, rightwards or downwards (top
         // row 0): the near plane by its middle, the far plane by its right
         // and top edges, which the middle plane never covers.
-        const double nearMove = slider.horizontal ? 0.5 * (nearPlane[1].minX + nearPlane[1].maxX - nearPlane[0].minX - nearPlane[0].maxX)
-                                                  : 0.5 * (nearPlane[1].minY + nearPlane[1].maxY - nearPlane[0].minY - nearPlane[0].maxY);
-        const double farMove = slider.horizontal ? farPlane[1].maxX - farPlane[0].maxX : farPlane[1].minY - farPlane[0].minY;
+        const double nearMove =
+            slider.horizontal ? 0.5 * (nearPlane[1].minX + nearPlane[1].maxX - nearPlane[0].minX - nearPlane[0].maxX)
+                              : 0.5 * (nearPlane[1].minY + nearPlane[1].maxY - nearPlane[0].minY - nearPlane[0].maxY);
+        const double farMove =
+            slider.horizontal ? farPlane[1].maxX - farPlane[0].maxX : farPlane[1].minY - farPlane[0].minY;
         if (slider.horizontal) {
             EXPECT_LT(nearMove, -3.0) << slider.option << ": the near plane moves left";
             EXPECT_LT(nearMove - farMove, -2.0) << slider.option << ": ... and against the far plane";
@@ -218,4 +206,4 @@ TEST(SampleParallax, SlidersMoveTheCameraTheWayTheyPoint)
     }
 }
 
-} // namespace
+}  // namespace

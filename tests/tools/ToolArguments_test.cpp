@@ -15,11 +15,9 @@ struct BadCommandLine {
     const char* says;  // a piece of the message on stderr
 };
 
-std::ostream& operator<<(std::ostream& os, const BadCommandLine& c)
-{
+std::ostream& operator<<(std::ostream& os, const BadCommandLine& c) {
     os << "mirelo-" << c.tool;
-    for (const std::string& a : c.args)
-        os << " " << a;
+    for (const std::string& a : c.args) os << " " << a;
     return os;
 }
 
@@ -72,8 +70,7 @@ const BadCommandLine kBadCommandLines[] = {
 class BadCommandLineTest : public ::testing::TestWithParam<BadCommandLine> {
 protected:
     // A tiny but valid light field for IN.
-    void SetUp() override
-    {
+    void SetUp() override {
         const ToolResult made = RunTool(SampleTool(), {m_dir.File("in.lf"), "--cameras", "2x2", "--size", "4x4"});
         ASSERT_EQ(made.exitStatus, 0) << made.err;
     }
@@ -81,8 +78,7 @@ protected:
     TempDir m_dir;
 };
 
-TEST_P(BadCommandLineTest, ExitsWithStatus2AndSaysWhyWritingNothing)
-{
+TEST_P(BadCommandLineTest, ExitsWithStatus2AndSaysWhyWritingNothing) {
     const BadCommandLine& c = GetParam();
     std::vector<std::string> args;
     for (const std::string& a : c.args) {
@@ -106,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, BadCommandLineTest, ::testing::ValuesIn(kBadComm
 
 // Files that cannot be read or written: a message and a non-zero status
 // other than the one for a bad command line.
-TEST(ToolFileErrors, ReportUnreadableInputAndUnwritableOutput)
-{
+TEST(ToolFileErrors, ReportUnreadableInputAndUnwritableOutput) {
     TempDir dir;
     const std::string lf = dir.File("in.lf");
     ASSERT_EQ(RunTool(SampleTool(), {lf, "--cameras", "2x2", "--size", "4x4"}).exitStatus, 0);
@@ -137,8 +132,7 @@ TEST(ToolFileErrors, ReportUnreadableInputAndUnwritableOutput)
     EXPECT_FALSE(FileExists(dir.File("a.ppm")));
 }
 
-TEST(ToolHelp, ListsTheOptionsAndSucceeds)
-{
+TEST(ToolHelp, ListsTheOptionsAndSucceeds) {
     const ToolResult render = RunTool(RenderTool(), {"--help"});
     EXPECT_EQ(render.exitStatus, 0);
     for (const char* option : {"--size", "--passes", "--seed", "--dof-size", "--focus", "--translate-x",
@@ -149,4 +143,4 @@ TEST(ToolHelp, ListsTheOptionsAndSucceeds)
     EXPECT_NE(sample.out.find("--cameras"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

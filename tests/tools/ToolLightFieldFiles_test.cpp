@@ -12,8 +12,7 @@
 
 namespace {
 
-LightFieldHeader Counts(int s, int t, int u, int v)
-{
+LightFieldHeader Counts(int s, int t, int u, int v) {
     LightFieldHeader h;
     h.sCount = s;
     h.tCount = t;
@@ -25,8 +24,7 @@ LightFieldHeader Counts(int s, int t, int u, int v)
 }
 
 // A header alone, whatever its counts: the writer refuses bad ones.
-void WriteHeaderOnly(const std::string& path, const LightFieldHeader& h)
-{
+void WriteHeaderOnly(const std::string& path, const LightFieldHeader& h) {
     unsigned char bytes[kLightFieldHeaderSize];
     EncodeLightFieldHeader(h, bytes);
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -37,8 +35,7 @@ void WriteHeaderOnly(const std::string& path, const LightFieldHeader& h)
 
 // What mirelo-render says of light field files it cannot use, or can only
 // partly use, in one line each.
-TEST(RenderInput, SaysWhyALightFieldGaveNoSamples)
-{
+TEST(RenderInput, SaysWhyALightFieldGaveNoSamples) {
     TempDir dir;
     const LightFieldHeader good = Counts(3, 2, 2, 2);
     const std::vector<Rgb8> samples(24, Rgb8{200, 100, 50});
@@ -56,22 +53,26 @@ TEST(RenderInput, SaysWhyALightFieldGaveNoSamples)
         int exitStatus;
         std::string err;  // all of stderr
     } cases[] = {
-        {dir.File("absent.lf"), 1, "mirelo-render: cannot read " + dir.File("absent.lf") + ": No such file or directory\n"},
+        {dir.File("absent.lf"), 1,
+         "mirelo-render: cannot read " + dir.File("absent.lf") + ": No such file or directory\n"},
         {dir.File(""), 1, "mirelo-render: cannot read " + dir.File("") + ": Is a directory\n"},
         {dir.File("negative.lf"), 1,
          "mirelo-render: " + dir.File("negative.lf") +
              " holds no light field samples: the counts 3 x 2 x 2 x -2 include a negative one\n"},
         {dir.File("large.lf"), 1,
          "mirelo-render: " + dir.File("large.lf") +
-             " holds no light field samples: the counts 1024 x 1024 x 32 x 32 make more than 2147483647 sample bytes\n"},
-        {dir.File("zero.lf"), 1, "mirelo-render: " + dir.File("zero.lf") + " holds no light field samples: a count is zero\n"},
+             " holds no light field samples: the counts 1024 x 1024 x 32 x 32 make more than 2147483647 sample "
+             "bytes\n"},
+        {dir.File("zero.lf"), 1,
+         "mirelo-render: " + dir.File("zero.lf") + " holds no light field samples: a count is zero\n"},
         {dir.File("cut.lf"), 0,
          "mirelo-render: warning: " + dir.File("cut.lf") +
              " ends inside its samples: it holds 30 of the 72 sample bytes its counts call for; the rest are black\n"},
     };
     for (const auto& c : cases) {
         std::remove(dir.File("out.ppm").c_str());
-        const ToolResult r = RunTool(RenderTool(), {c.input, "-o", dir.File("out.ppm"), "--size", "4x4", "--passes", "1"});
+        const ToolResult r =
+            RunTool(RenderTool(), {c.input, "-o", dir.File("out.ppm"), "--size", "4x4", "--passes", "1"});
         EXPECT_EQ(r.exitStatus, c.exitStatus) << c.input;
         EXPECT_EQ(r.err, c.err) << c.input;
         EXPECT_EQ(FileExists(dir.File("out.ppm")), c.exitStatus == 0) << c.input;
@@ -80,8 +81,7 @@ TEST(RenderInput, SaysWhyALightFieldGaveNoSamples)
 
 // mirelo-sample replaces an existing file as a whole, keeping its
 // permissions, and leaves no temporary file beside it.
-TEST(SampleOutput, ReplacesAnExistingFileKeepingItsPermissions)
-{
+TEST(SampleOutput, ReplacesAnExistingFileKeepingItsPermissions) {
     TempDir dir;
     const std::string out = dir.File("out.lf");
     std::FILE* f = std::fopen(out.c_str(), "wb");
@@ -102,4 +102,4 @@ TEST(SampleOutput, ReplacesAnExistingFileKeepingItsPermissions)
     EXPECT_EQ(names, std::vector<std::string>{"out.lf"});
 }
 
-} // namespace
+}  // namespace

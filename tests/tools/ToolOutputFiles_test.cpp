@@ -13,17 +13,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Listing(const std::string& folder)
-{
+std::vector<std::string> Listing(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-void WriteText(const std::string& path, const std::string& text)
-{
+void WriteText(const std::string& path, const std::string& text) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_TRUE(f);
     std::fwrite(text.data(), 1, text.size(), f);
@@ -33,8 +30,7 @@ void WriteText(const std::string& path, const std::string& text)
 // An image that cannot be written whole (here: past a file size limit, as on
 // a full disk) leaves an existing image exactly as it was, no partial file
 // beside it, and a message in the system's words.
-TEST(RenderOutputFile, AFailedWriteLeavesTheOldImageAndNoPartialOne)
-{
+TEST(RenderOutputFile, AFailedWriteLeavesTheOldImageAndNoPartialOne) {
     TempDir dir;
     const std::string lf = dir.File("in.lf");
     ASSERT_EQ(RunTool(SampleTool(), {lf, "--cameras", "3x3", "--size", "64x64"}).exitStatus, 0);
@@ -58,8 +54,7 @@ TEST(RenderOutputFile, AFailedWriteLeavesTheOldImageAndNoPartialOne)
 
 // Outputs that are devices are written in place: a full one gives the
 // system's words, and neither tool removes or replaces the node.
-TEST(ToolOutputFile, DevicesAreWrittenInPlaceAndNeverRemoved)
-{
+TEST(ToolOutputFile, DevicesAreWrittenInPlaceAndNeverRemoved) {
     TempDir dir;
     const std::string lf = dir.File("in.lf");
     ASSERT_EQ(RunTool(SampleTool(), {lf, "--cameras", "2x2", "--size", "8x8"}).exitStatus, 0);
@@ -69,8 +64,7 @@ TEST(ToolOutputFile, DevicesAreWrittenInPlaceAndNeverRemoved)
     } cases[] = {{"full.png", false}, {"full.ppm", false}, {"full.lf", true}};
     for (const auto& c : cases) {
         const std::string device = SafeDevice(dir, c.node, 7);
-        if (device.empty())
-            GTEST_SKIP() << "no full device can be made or used here";
+        if (device.empty()) GTEST_SKIP() << "no full device can be made or used here";
         const ToolResult r = c.sample ? RunTool(SampleTool(), {device, "--cameras", "2x2", "--size", "8x8"})
                                       : RunTool(RenderTool(), {lf, "-o", device, "--size", "8x8", "--passes", "1"});
         EXPECT_EQ(r.exitStatus, 1) << c.node;
@@ -81,8 +75,7 @@ TEST(ToolOutputFile, DevicesAreWrittenInPlaceAndNeverRemoved)
 
 // An output that is the input under another name (a hard or a symbolic
 // link) is refused, and the input stays as it was.
-TEST(ToolOutputFile, AnOutputThatIsTheInputIsRefused)
-{
+TEST(ToolOutputFile, AnOutputThatIsTheInputIsRefused) {
     TempDir dir;
     const std::string lf = dir.File("in.lf");
     ASSERT_EQ(RunTool(SampleTool(), {lf, "--cameras", "2x2", "--size", "8x8"}).exitStatus, 0);
@@ -102,7 +95,9 @@ TEST(ToolOutputFile, AnOutputThatIsTheInputIsRefused)
     } cases[] = {
         {RenderTool(), {lf, "-o", dir.File("hard.ppm"), "--size", "4x4"}, lf, original},
         {RenderTool(), {lf, "-o", dir.File("soft.png"), "--size", "4x4"}, lf, original},
-        {PackTool(), {dir.File("mosaic.png"), "--mosaic", "2x2", "-o", dir.File("mosaic.png")}, dir.File("mosaic.png"),
+        {PackTool(),
+         {dir.File("mosaic.png"), "--mosaic", "2x2", "-o", dir.File("mosaic.png")},
+         dir.File("mosaic.png"),
          mosaic},
     };
     for (const auto& c : cases) {

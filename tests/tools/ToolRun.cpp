@@ -4,8 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,8 +17,7 @@
 
 extern char** environ;
 
-ToolResult RunTool(const std::string& program, const std::vector<std::string>& args)
-{
+ToolResult RunTool(const std::string& program, const std::vector<std::string>& args) {
     TempDir capture;
     const std::string outPath = capture.File("stdout");
     const std::string errPath = capture.File("stderr");
@@ -30,8 +29,7 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     ToolResult result;
@@ -44,29 +42,25 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (WIFEXITED(status))
-        result.exitStatus = WEXITSTATUS(status);
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     result.out = ReadWholeFile(outPath);
     result.err = ReadWholeFile(errPath);
     return result;
 }
 
-bool FileExists(const std::string& path)
-{
+bool FileExists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
 }
 
-std::string ReadWholeFile(const std::string& path)
-{
+std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
 }
 
-RgbImage ReadPpm(const std::string& path)
-{
+RgbImage ReadPpm(const std::string& path) {
     RgbImage image;
     const std::string bytes = ReadWholeFile(path);
     std::istringstream in(bytes);
@@ -79,27 +73,23 @@ RgbImage ReadPpm(const std::string& path)
     const std::size_t header = std::size_t(in.tellg());
     const std::size_t samples = std::size_t(image.width) * std::size_t(image.height);
     EXPECT_EQ(bytes.size(), header + 3 * samples) << path << ": header of " << header << " bytes";
-    if (bytes.size() != header + 3 * samples)
-        return RgbImage{};
+    if (bytes.size() != header + 3 * samples) return RgbImage{};
     image.pixels.resize(samples);
     std::memcpy(image.pixels.data(), bytes.data() + header, 3 * samples);
     return image;
 }
 
-const std::string& SampleTool()
-{
+const std::string& SampleTool() {
     static const std::string path = MIRELO_SAMPLE_TOOL;
     return path;
 }
 
-const std::string& RenderTool()
-{
+const std::string& RenderTool() {
     static const std::string path = MIRELO_RENDER_TOOL;
     return path;
 }
 
-const std::string& PackTool()
-{
+const std::string& PackTool() {
     static const std::string path = MIRELO_PACK_TOOL;
     return path;
 }

@@ -30,7 +30,6 @@ const std::string& RenderTool();
 const std::string& PackTool();
 
 // Prints a colour as (r, g, b) in failure messages.
-inline std::ostream& operator<<(std::ostream& os, const Rgb8& c)
-{
+inline std::ostream& operator<<(std::ostream& os, const Rgb8& c) {
     return os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
 }

@@ -11,10 +11,10 @@
 
 namespace mirelo {
 
-HICON LoadIconResource(UINT id);            // nullptr when the resource is missing or unreadable
-QImage IconImage(HICON icon, int size);     // the image of that size, or the nearest one scaled
+HICON LoadIconResource(UINT id);         // nullptr when the resource is missing or unreadable
+QImage IconImage(HICON icon, int size);  // the image of that size, or the nearest one scaled
 QPixmap IconPixmap(HICON icon, int size);
-QIcon IconSet(HICON big, HICON small);      // a window icon from the big and the small icon
+QIcon IconSet(HICON big, HICON small);  // a window icon from the big and the small icon
 
 // A window's big and small icon (WM_SETICON, WM_GETICON).
 enum class IconSize { Big, Small };

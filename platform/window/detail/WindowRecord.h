@@ -102,8 +102,8 @@ std::shared_ptr<WindowRecord> OwnedRecord(HWND hwnd);
 void RefreshCopies(WindowRecord& record);
 
 // Registers a widget as a window of the calling thread.
-HWND RegisterWidget(QWidget* widget, WindowKind kind, HWND parent, int controlId, DWORD style,
-                    DWORD exStyle, ControlWindow* control);
+HWND RegisterWidget(QWidget* widget, WindowKind kind, HWND parent, int controlId, DWORD style, DWORD exStyle,
+                    ControlWindow* control);
 
 // Tears down a window: WM_DESTROY to it and its children (parent first), then
 // the records go and the widgets are deleted. Owner thread only.

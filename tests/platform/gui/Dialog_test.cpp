@@ -94,7 +94,7 @@ TEST(Dialog, KeyboardMovesFocusTogglesAndSlides) {
         {"Tab", IDOK, 0, 0, 0},
         {"Tab", IDC_INTERPOLATE_CHECK, 0, 0, 0},  // round again
         {"shift+Tab", IDOK, 0, 0, 0},
-        {"alt+d", IDC_DOF_SLIDER, 0, 0, 0},        // a label's mnemonic focuses the next tab stop
+        {"alt+d", IDC_DOF_SLIDER, 0, 0, 0},  // a label's mnemonic focuses the next tab stop
         {"alt+f", IDC_FOCUS_SLIDER, 0, 0, 0},
         {"alt+t", IDC_TRANSLATE_X_SLIDER, 0, 0, 0},
         {"alt+r", IDC_TRANSLATE_Y_SLIDER, 0, 0, 0},
@@ -128,11 +128,10 @@ TEST(Dialog, KeyboardMovesFocusTogglesAndSlides) {
         for (const Step& step : steps) {
             const std::string keys = step.keys;
             if (!keys.empty()) script.Do([keys] { Xdo("key --delay 40 " + keys); });
-            script.Wait("focus on " + std::to_string(step.focus) + " after [" + keys + "]",
-                        [&d, step] {
-                            if (FocusedControlId(d.m_hWnd) != step.focus) return false;
-                            return !step.probe || d.GetDlgItem(step.probe)->SendMessage(step.message) == step.value;
-                        });
+            script.Wait("focus on " + std::to_string(step.focus) + " after [" + keys + "]", [&d, step] {
+                if (FocusedControlId(d.m_hWnd) != step.focus) return false;
+                return !step.probe || d.GetDlgItem(step.probe)->SendMessage(step.message) == step.value;
+            });
         }
         script.Do([&d] { d.EndDialog(IDOK); });
         script.Start(d);
@@ -151,11 +150,13 @@ TEST(Dialog, EveryWayOfClosingGivesItsEndCode) {
         {"Enter on a check box", [](CDialog&) { Xdo("key Return"); }, IDOK},
         {"Escape", [](CDialog&) { Xdo("key Escape"); }, IDCANCEL},
         {"Alt+F4", [](CDialog&) { Xdo("key alt+F4"); }, IDCANCEL},  // the window manager's close request
-        {"the close box", [](CDialog& d) {
+        {"the close box",
+         [](CDialog& d) {
              RECT r;
              ::GetWindowRect(d.m_hWnd, &r);
              Xdo("mousemove " + std::to_string(r.right - 9) + " " + std::to_string(r.top - 10) + " click 1");
-         }, IDCANCEL},
+         },
+         IDCANCEL},
         {"a click on OK", [](CDialog& d) { Xdo("mousemove " + ControlCentre(d, IDOK) + " click 1"); }, IDOK},
         {"Enter on OK", [](CDialog&) { Xdo("key shift+Tab Return"); }, IDOK},
     };
@@ -164,9 +165,9 @@ TEST(Dialog, EveryWayOfClosingGivesItsEndCode) {
         CTestDialog dialog(IDD_VIEWER_DIALOG);
         Script script;
         dialog.onInit = [&](CTestDialog& d) {
-            script.WaitActive(d)
-                .Do([&] { c.close(d); })
-                .Wait("the dialog to close", [] { return false; });  // DoModal returns and ends the script
+            script.WaitActive(d).Do([&] { c.close(d); }).Wait("the dialog to close", [] {
+                return false;
+            });  // DoModal returns and ends the script
             script.Start(d);
         };
         EXPECT_EQ(dialog.DoModal(), c.code) << c.how;
@@ -217,13 +218,15 @@ TEST(Dialog, SystemMenuCarriesAppendedItemsToOnSysCommand) {
                 ::GetWindowRect(d.m_hWnd, &r);
                 Xdo("mousemove " + std::to_string(r.right - 40) + " " + std::to_string(r.bottom - 10) + " click 3");
             })
-            .Wait("the system menu to open", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; })
+            .Wait("the system menu to open",
+                  [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; })
             .Do([&] {
                 for (QAction* action : qobject_cast<QMenu*>(QApplication::activePopupWidget())->actions())
                     shown.push_back(action->isSeparator() ? "-" : action->text().toStdString());
                 Xdo("key Up Return");  // the last item
             })
-            .Wait("the About command and its box", [&] { return nestedCode != 0; }, 15000)
+            .Wait(
+                "the About command and its box", [&] { return nestedCode != 0; }, 15000)
             .Do([&d] { d.EndDialog(IDOK); });
         script.Start(d);
     };
@@ -249,10 +252,11 @@ TEST(Dialog, F1WithNoHelpFileSaysSo) {
         g_lastHelpContext = 0;
         script.WaitActive(d)
             .Do([] { Xdo("key F1"); })
-            .Wait("the message box", [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; })
-            .WaitOrGoOn("the message box's title on screen", [] {
-                return Xdo(std::string("search --onlyvisible --name '^") + AfxGetApp()->m_pszAppName + "$'");
-            })
+            .Wait("the message box",
+                  [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; })
+            .WaitOrGoOn(
+                "the message box's title on screen",
+                [] { return Xdo(std::string("search --onlyvisible --name '^") + AfxGetApp()->m_pszAppName + "$'"); })
             .Do([&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 boxText = box->text().toStdString();

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gl/GL.h"
 #include "platform/Platform.h"
+#include "platform/gl/GL.h"
 #include "render/view/ViewPixelFormat.h"
 #include "tests/platform/Watchdog.h"
 #include "tests/platform/gui/GuiSupport.h"
@@ -44,9 +44,9 @@ int FrameMismatches(const Screenshot& shot, const std::vector<std::uint8_t>& fra
             const std::uint8_t* f = &frame[(static_cast<std::size_t>(height - 1 - y) * width + x) * 3];
             if (s[0] != f[0] || s[1] != f[1] || s[2] != f[2]) {
                 if (mismatches++ == 0 && first)
-                    *first << "screen (" << x << ", " << y << ") = " << int(s[0]) << "," << int(s[1]) << "," << int(s[2])
-                           << " but frame (" << x << ", " << height - 1 - y << ") = " << int(f[0]) << "," << int(f[1])
-                           << "," << int(f[2]);
+                    *first << "screen (" << x << ", " << y << ") = " << int(s[0]) << "," << int(s[1]) << ","
+                           << int(s[2]) << " but frame (" << x << ", " << height - 1 - y << ") = " << int(f[0]) << ","
+                           << int(f[1]) << "," << int(f[2]);
             }
         }
     return mismatches;
@@ -109,12 +109,15 @@ TEST(Graphics, AWorkerDrawsAFrameThatTheScreenShowsExactly) {
         ASSERT_TRUE(worker.CreateThread());
         script.WaitActive(d)
             .Wait("the worker's context", [&] { return contextMade.load(); })
-            .WaitOrGoOn("the worker's frame on screen", [&, hView] {
-                RECT r;
-                ::GetWindowRect(hView, &r);
-                Screenshot seen;
-                return GrabScreen(r, seen) && FrameMismatches(seen, frame, width, height) == 0;
-            }, 10000)
+            .WaitOrGoOn(
+                "the worker's frame on screen",
+                [&, hView] {
+                    RECT r;
+                    ::GetWindowRect(hView, &r);
+                    Screenshot seen;
+                    return GrabScreen(r, seen) && FrameMismatches(seen, frame, width, height) == 0;
+                },
+                10000)
             .Do([&, hView] {
                 const int before = swaps;
                 ::GetWindowRect(hView, &area);
@@ -135,7 +138,8 @@ TEST(Graphics, AWorkerDrawsAFrameThatTheScreenShowsExactly) {
     // Screen row y shows frame row height - 1 - y, pixel for pixel.
     std::ostringstream first;
     const int mismatches = FrameMismatches(shot, frame, width, height, &first);
-    EXPECT_EQ(mismatches, 0) << width << " x " << height << " at " << area.left << "," << area.top << "; first: " << first.str();
+    EXPECT_EQ(mismatches, 0) << width << " x " << height << " at " << area.left << "," << area.top
+                             << "; first: " << first.str();
 }
 
 TEST(Graphics, FailuresAreReportedAndDrawingWithoutAContextIsHarmless) {

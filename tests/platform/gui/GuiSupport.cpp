@@ -27,9 +27,9 @@ bool GrabScreen(const RECT& area, Screenshot& shot) {
     shot.height = area.bottom - area.top;
     if (shot.width <= 0 || shot.height <= 0) return false;
     const std::string file = "/tmp/mirelo-shot-" + std::to_string(::getpid()) + ".rgb";
-    const std::string command = "import -window root -crop " + std::to_string(shot.width) + "x" + std::to_string(shot.height) + "+" +
-                                std::to_string(area.left) + "+" + std::to_string(area.top) + " +repage -depth 8 rgb:" + file +
-                                " >/dev/null 2>&1";
+    const std::string command = "import -window root -crop " + std::to_string(shot.width) + "x" +
+                                std::to_string(shot.height) + "+" + std::to_string(area.left) + "+" +
+                                std::to_string(area.top) + " +repage -depth 8 rgb:" + file + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return false;
     std::ifstream in(file, std::ios::binary);
     shot.rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -45,7 +45,12 @@ int FocusedControlId(HWND dialog) {
 // --- Script --------------------------------------------------------------------
 
 Script& Script::Do(std::function<void()> action) {
-    m_steps.push_back({"", [action] { action(); return true; }, 0});
+    m_steps.push_back({"",
+                       [action] {
+                           action();
+                           return true;
+                       },
+                       0});
     return *this;
 }
 
@@ -73,17 +78,21 @@ Script& Script::WaitActive(CDialog& dialog) {
     // several ticks in a row (a dialog is centred again once it has a frame).
     auto last = std::make_shared<RECT>();
     auto steady = std::make_shared<int>(0);
-    return Wait("the dialog to be active", [&dialog, last, steady] {
-        HWND focus = ::GetFocus();
-        if (!focus || (focus != dialog.m_hWnd && ::GetParent(focus) != dialog.m_hWnd) || !::IsWindowVisible(dialog.m_hWnd))
-            return false;
-        RECT now;
-        ::GetWindowRect(dialog.m_hWnd, &now);
-        const bool same = now.left == last->left && now.top == last->top;
-        *last = now;
-        *steady = same ? *steady + 1 : 0;
-        return *steady >= 4;
-    }, 10000);
+    return Wait(
+        "the dialog to be active",
+        [&dialog, last, steady] {
+            HWND focus = ::GetFocus();
+            if (!focus || (focus != dialog.m_hWnd && ::GetParent(focus) != dialog.m_hWnd) ||
+                !::IsWindowVisible(dialog.m_hWnd))
+                return false;
+            RECT now;
+            ::GetWindowRect(dialog.m_hWnd, &now);
+            const bool same = now.left == last->left && now.top == last->top;
+            *last = now;
+            *steady = same ? *steady + 1 : 0;
+            return *steady >= 4;
+        },
+        10000);
 }
 
 void Script::Start(CDialog& dialog) {
@@ -125,8 +134,10 @@ BEGIN_MESSAGE_MAP(CTestDialog, CDialog)
 END_MESSAGE_MAP()
 
 void CTestDialog::OnPaint() {
-    if (onPaint) onPaint(*this);
-    else CDialog::OnPaint();
+    if (onPaint)
+        onPaint(*this);
+    else
+        CDialog::OnPaint();
 }
 
 BOOL CTestDialog::OnInitDialog() {
@@ -137,8 +148,10 @@ BOOL CTestDialog::OnInitDialog() {
 
 void CTestDialog::OnSysCommand(UINT nID, LPARAM lParam) {
     sysCommands.push_back(nID);
-    if (onSysCommand) onSysCommand(*this, nID);
-    else CDialog::OnSysCommand(nID, lParam);
+    if (onSysCommand)
+        onSysCommand(*this, nID);
+    else
+        CDialog::OnSysCommand(nID, lParam);
 }
 
 void CTestDialog::OnDestroy() {
@@ -158,8 +171,25 @@ const DialogItemTemplate kGlItems[] = {
 };
 
 const DialogTemplate kGlTemplate = {
-    IDD_TEST_GL, TRUE, 0, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, WS_EX_APPWINDOW,
-    0, 0, 180, 205, nullptr, nullptr, "GL Test", 8, 0, 0, 1, "MS Sans Serif", kGlItems, std::size(kGlItems),
+    IDD_TEST_GL,
+    TRUE,
+    0,
+    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    WS_EX_APPWINDOW,
+    0,
+    0,
+    180,
+    205,
+    nullptr,
+    nullptr,
+    "GL Test",
+    8,
+    0,
+    0,
+    1,
+    "MS Sans Serif",
+    kGlItems,
+    std::size(kGlItems),
 };
 
 const DialogTemplate* const kTestDialogs[] = {&kGlTemplate};

@@ -100,18 +100,21 @@ TEST(Icon, LoadsShowsInTheFrameAndPaintsAsTheFileHoldsIt) {
         EXPECT_EQ(reinterpret_cast<HICON>(d.SendMessage(WM_GETICON, ICON_BIG)), icon);
         script.WaitActive(d)
             .Wait("the icon to be painted", [&] { return drawn != FALSE; })
-            .WaitOrGoOn("the painted icon on screen", [&] {
-                RECT r;
-                ::GetWindowRect(d.m_hWnd, &r);
-                Screenshot seen;
-                return GrabScreen(RECT{r.left + atX - 2, r.top + atY, r.left + atX + 32, r.top + atY + 32}, seen) &&
-                       IconMismatches(seen, expected) == 0;
-            })
+            .WaitOrGoOn("the painted icon on screen",
+                        [&] {
+                            RECT r;
+                            ::GetWindowRect(d.m_hWnd, &r);
+                            Screenshot seen;
+                            return GrabScreen(RECT{r.left + atX - 2, r.top + atY, r.left + atX + 32, r.top + atY + 32},
+                                              seen) &&
+                                   IconMismatches(seen, expected) == 0;
+                        })
             .Do([&] {
                 RECT r;
                 ::GetWindowRect(d.m_hWnd, &r);
                 GrabScreen(RECT{r.left + atX - 2, r.top + atY, r.left + atX + 32, r.top + atY + 32}, shot);
-                frameIcons = Output("xprop -id " + std::to_string(GetNativeWindowId(d.m_hWnd)) + " _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)'");
+                frameIcons = Output("xprop -id " + std::to_string(GetNativeWindowId(d.m_hWnd)) +
+                                    " _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)'");
                 Xdo("windowminimize " + std::to_string(GetNativeWindowId(d.m_hWnd)));
             })
             .Wait("the window to be minimised", [&] { return ::IsIconic(d.m_hWnd) != FALSE; })
