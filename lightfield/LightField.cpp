@@ -40,21 +40,33 @@ CLightField::CLightField(const std::string& path, LightFieldLoadReport& report) 
 
 CLightField::~CLightField() = default;
 
-void CLightField::MakeEmpty() {
-    const LightFieldHeader zero;
-    sCount = zero.sCount;
-    tCount = zero.tCount;
-    uCount = zero.uCount;
-    vCount = zero.vCount;
-    refocusDivisor = zero.refocusDivisor;
-    refocusNumerator = zero.refocusNumerator;
-    focusScale = zero.focusScale;
-    apertureScale = zero.apertureScale;
-    sShiftDivisor = zero.sShiftDivisor;
-    tShiftDivisor = zero.tShiftDivisor;
-    sampleCount = 0;
-    samples.reset();
+CLightField::CLightField(const LightFieldHeader& header, const Rgb8* samples, std::size_t count) {
+    MakeEmpty();
+    if (CheckLightFieldCounts(header) != LightFieldCountsCheck::Valid) return;
+    const std::int32_t expected = LightFieldSampleCount(header);
+    if (count != static_cast<std::size_t>(expected)) return;
+    std::unique_ptr<Rgb8[], FreeDeleter> array(static_cast<Rgb8*>(std::malloc(count > 0 ? count * sizeof(Rgb8) : 1)));
+    if (!array) throw std::bad_alloc();
+    if (count > 0) std::memcpy(array.get(), samples, count * sizeof(Rgb8));
+    Assign(header, std::move(array));
 }
+
+void CLightField::Assign(const LightFieldHeader& h, std::unique_ptr<Rgb8[], FreeDeleter> array) {
+    sCount = h.sCount;
+    tCount = h.tCount;
+    uCount = h.uCount;
+    vCount = h.vCount;
+    refocusDivisor = h.refocusDivisor;
+    refocusNumerator = h.refocusNumerator;
+    focusScale = h.focusScale;
+    apertureScale = h.apertureScale;
+    sShiftDivisor = h.sShiftDivisor;
+    tShiftDivisor = h.tShiftDivisor;
+    sampleCount = array ? LightFieldSampleCount(h) : 0;
+    samples = std::move(array);
+}
+
+void CLightField::MakeEmpty() { Assign(LightFieldHeader(), nullptr); }
 
 void CLightField::Load(const std::string& path, LightFieldLoadReport* report) {
     MakeEmpty();
@@ -110,18 +122,7 @@ void CLightField::Load(const std::string& path, LightFieldLoadReport* report) {
                  std::to_string(wanted) + " sample bytes its counts call for; the rest are black");
     }
 
-    sCount = h.sCount;
-    tCount = h.tCount;
-    uCount = h.uCount;
-    vCount = h.vCount;
-    refocusDivisor = h.refocusDivisor;
-    refocusNumerator = h.refocusNumerator;
-    focusScale = h.focusScale;
-    apertureScale = h.apertureScale;
-    sShiftDivisor = h.sShiftDivisor;
-    tShiftDivisor = h.tShiftDivisor;
-    sampleCount = count;
-    samples = std::move(array);
+    Assign(h, std::move(array));
 }
 
 std::unique_ptr<CLightField> TryLoadLightField(const std::string& path, LightFieldLoadReport& report) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "lightfield/LightFieldHeader.h"
 #include "lightfield/Rgb8.h"
 
 // What a load found wrong with a light field file.
@@ -37,6 +39,11 @@ public:
     // leaves the constructor (as std::bad_alloc); every other failure gives
     // an empty light field.
     explicit CLightField(const std::string& path);
+    // A light field made in memory (an import): the header and its samples
+    // in file order, copied. Counts the loader would refuse, or a sample count
+    // that does not match them, give an empty light field; running out of
+    // memory throws std::bad_alloc, as loading does.
+    CLightField(const LightFieldHeader& header, const Rgb8* samples, std::size_t count);
     virtual ~CLightField();
 
     CLightField(const CLightField&) = delete;
@@ -91,6 +98,8 @@ private:
 
     // Loads path; with a report, also says what was wrong with the file.
     void Load(const std::string& path, LightFieldLoadReport* report);
+    // Takes the header's fields and the samples (null for none).
+    void Assign(const LightFieldHeader& header, std::unique_ptr<Rgb8[], FreeDeleter> array);
     void MakeEmpty();
 };
 

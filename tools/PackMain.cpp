@@ -141,16 +141,8 @@ void PrintSummary(const ImportSummary& s) {
 
 int main(int argc, char** argv) {
     Options options;
-    try {
-        options = ParseOptions(argc, argv);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "mirelo-pack: %s\nTry 'mirelo-pack --help'.\n", e.what());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (const std::optional<int> status = ReadCommandLine("mirelo-pack", kUsage, ParseOptions, argc, argv, options))
+        return *status;
     std::function<void(int, int)> progress;
     if (isatty(STDERR_FILENO)) progress = ShowProgress;
 

@@ -125,16 +125,8 @@ void ShowProgress(std::int32_t pass, std::int32_t passes) {
 
 int main(int argc, char** argv) {
     Options options;
-    try {
-        options = ParseOptions(argc, argv);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "mirelo-render: %s\nTry 'mirelo-render --help'.\n", e.what());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (const std::optional<int> status = ReadCommandLine("mirelo-render", kUsage, ParseOptions, argc, argv, options))
+        return *status;
     if (!options.seedGiven) options.seed = static_cast<std::uint32_t>(std::time(nullptr));
 
     // Writing the image over the light field would lose it.

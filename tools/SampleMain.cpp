@@ -64,16 +64,8 @@ Options ParseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     Options options;
-    try {
-        options = ParseOptions(argc, argv);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "mirelo-sample: %s\nTry 'mirelo-sample --help'.\n", e.what());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (const std::optional<int> status = ReadCommandLine("mirelo-sample", kUsage, ParseOptions, argc, argv, options))
+        return *status;
 
     std::string error;
     if (!WriteSampleLightField(options.output, options.grid, error)) {

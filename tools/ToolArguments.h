@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,3 +54,23 @@ Dimensions ParseDimensions(const std::string& option, const std::string& text, s
 
 // "on" or "off".
 bool ParseOnOff(const std::string& option, const std::string& text);
+
+// A tool's first step: parse (argc, argv) with parse into options. A
+// UsageError is said on stderr ("TOOL: why", then "Try 'TOOL --help'.") and
+// gives exit status 2; options.help prints usage and gives 0. Nothing, when
+// the tool goes on.
+template <typename Options, typename Parse>
+std::optional<int> ReadCommandLine(const char* tool, const char* usage, Parse parse, int argc, char** argv,
+                                   Options& options) {
+    try {
+        options = parse(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", tool, e.what(), tool);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    return std::nullopt;
+}

@@ -41,13 +41,8 @@ ProgressiveRenderer::ProgressiveRenderer(std::int32_t width, std::int32_t height
     m_pWorkers = std::make_unique<PassWorkers>(threads);
 }
 
-ProgressiveRenderer::~ProgressiveRenderer() {
-    m_pWorkers.reset();
-    m_pSums.reset();
-    m_pCounts.reset();
-    m_pFrame.reset();
-    m_pFast.reset();
-}
+// The workers go first (declared last), before the buffers they compute into.
+ProgressiveRenderer::~ProgressiveRenderer() = default;
 
 int ProgressiveRenderer::GetThreadCount() const { return m_pWorkers ? m_pWorkers->ThreadCount() : 1; }
 

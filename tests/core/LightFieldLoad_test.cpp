@@ -286,3 +286,30 @@ TEST(LightFieldLoad, SpecialFilesGiveAnEmptyLightFieldWithoutWaiting) {
         ExpectEmpty(CLightField(path), path);
     }
 }
+
+// A light field made in memory holds what loading the same file gives; counts
+// the loader refuses, or samples that do not match them, give an empty one.
+TEST(LightFieldInMemory, HoldsWhatLoadingTheSameFileGives) {
+    TempDir dir;
+    LightFieldHeader h = CountsHeader(3, 2, 2, 1);
+    h.refocusNumerator = -2.25f;
+    h.tShiftDivisor = 0.5f;
+    const std::vector<unsigned char> bytes = LightFieldBytes(h, Distinct);
+    WriteFile(dir.File("a.lf"), bytes);
+    const CLightField loaded(dir.File("a.lf"));
+    std::vector<Rgb8> samples(12);
+    std::memcpy(samples.data(), bytes.data() + kLightFieldHeaderSize, sizeof(Rgb8) * samples.size());
+
+    const CLightField made(h, samples.data(), samples.size());
+    EXPECT_EQ(made.sampleCount, loaded.sampleCount);
+    EXPECT_EQ(made.refocusNumerator, loaded.refocusNumerator);
+    EXPECT_EQ(made.tShiftDivisor, loaded.tShiftDivisor);
+    ASSERT_NE(made.samples, nullptr);
+    EXPECT_EQ(std::memcmp(made.samples.get(), loaded.samples.get(), sizeof(Rgb8) * 12), 0);
+
+    LightFieldHeader negative = h;
+    negative.uCount = -2;
+    ExpectEmpty(CLightField(h, samples.data(), 11), "one sample short");
+    ExpectEmpty(CLightField(negative, samples.data(), 12), "a negative count");
+    ExpectEmpty(CLightField(CountsHeader(1024, 1024, 32, 32), samples.data(), 12), "too large");
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CountsHeader.h"
 #include "TempDir.h"
 #include "lightfield/LightFieldHeader.h"
 #include "lightfield/Rgb8.h"
@@ -16,9 +17,6 @@ using SampleColour = std::function<Rgb8(int s, int t, int u, int v)>;
 std::vector<unsigned char> LightFieldBytes(const LightFieldHeader& header, const SampleColour& colour);
 
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
-
-// A header with the given counts and the other fields set to usable values.
-LightFieldHeader CountsHeader(int s, int t, int u, int v);
 
 // Prints a colour as (r, g, b) in test failure messages.
 inline std::ostream& operator<<(std::ostream& os, const Rgb8& c) {

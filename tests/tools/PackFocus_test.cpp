@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LayerSharpness.h"
 #include "PackScene.h"
 #include "ToolRun.h"
 
@@ -31,48 +32,6 @@ RgbImage ConvergedView(int row, int column) {
                 inside ? view.pixels[std::size_t(fromY) * view.width + fromX] : Rgb8{0, 0, 0};
         }
     return moved;
-}
-
-// A layer's box in pixels, grown by grow.
-struct Box {
-    double x0, x1, y0, y1;
-    bool Contains(double x, double y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
-};
-
-Box BoxOf(const SampleLayer& layer, const RgbImage& image, double grow) {
-    const double left = layer.left < -1.0 ? -0.5 : layer.left;
-    const double right = layer.right > 1.0 ? 0.5 : layer.right;
-    const double bottom = layer.bottom < -1.0 ? -0.5 : layer.bottom;
-    const double top = layer.top > 1.0 ? 0.5 : layer.top;
-    return Box{(left + 0.5) * image.width - grow, (right + 0.5) * image.width + grow, (0.5 - top) * image.height - grow,
-               (0.5 - bottom) * image.height + grow};
-}
-
-// Mean squared neighbour difference over what of a layer no nearer layer
-// covers, margin pixels from every edge.
-double Sharpness(const RgbImage& image, int layer, double margin) {
-    const auto& layers = SampleLayers();
-    const Box inside = BoxOf(layers[layer], image, -margin);
-    double energy = 0.0;
-    long count = 0;
-    for (int y = 0; y + 1 < image.height; ++y)
-        for (int x = 0; x + 1 < image.width; ++x) {
-            bool visible = inside.Contains(x, y);
-            for (int nearer = 0; nearer < layer && visible; ++nearer)
-                visible = !BoxOf(layers[nearer], image, margin).Contains(x, y);
-            if (!visible) continue;
-            const Rgb8& p = image.pixels[std::size_t(y) * image.width + x];
-            const Rgb8& right = image.pixels[std::size_t(y) * image.width + x + 1];
-            const Rgb8& below = image.pixels[std::size_t(y + 1) * image.width + x];
-            for (int c = 0; c < 3; ++c) {
-                const double dx = double((&right.r)[c]) - double((&p.r)[c]);
-                const double dy = double((&below.r)[c]) - double((&p.r)[c]);
-                energy += dx * dx + dy * dy;
-            }
-            ++count;
-        }
-    EXPECT_GT(count, 50) << layers[layer].name << " has too little area to measure";
-    return count > 0 ? energy / count : 0.0;
 }
 
 // Packed with the range of parameters.cfg, Focal Distance 0 makes the near
@@ -103,8 +62,8 @@ TEST(PackFocus, FocalDistanceSweepsFromNearestToFarthest) {
                                                          "--passes", "128", "--focus", focus[f]});
         ASSERT_EQ(render.exitStatus, 0) << render.err;
         const RgbImage image = ReadPpm(still);
-        sharpness[f][0] = Sharpness(image, kNear, 4.0);
-        sharpness[f][1] = Sharpness(image, kBackground, 4.0);
+        sharpness[f][0] = LayerSharpness(image, kNear, 4.0, 50);
+        sharpness[f][1] = LayerSharpness(image, kBackground, 4.0, 50);
     }
     EXPECT_GT(sharpness[0][0], 1.5 * sharpness[1][0])
         << "near plane: " << sharpness[0][0] << " at focus 0, " << sharpness[1][0] << " at 10";

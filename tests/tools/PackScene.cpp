@@ -23,36 +23,40 @@ void WriteSceneViews(const SampleGrid& grid, const std::string& folder,
             WriteTestPng(folder + "/" + name(grid, row, column) + ".png", SceneView(grid, row, column));
 }
 
-RgbImage SceneMosaic(const SampleGrid& grid) {
-    RgbImage mosaic;
-    mosaic.width = grid.sCount * grid.uCount;
-    mosaic.height = grid.tCount * grid.vCount;
-    mosaic.pixels.resize(std::size_t(mosaic.width) * std::size_t(mosaic.height));
+namespace {
+
+// One image holding every view: pixel (x, y) of the view of camera (row,
+// column) goes where place says.
+template <typename Place>
+RgbImage ArrangeViews(const SampleGrid& grid, Place place) {
+    RgbImage image;
+    image.width = grid.sCount * grid.uCount;
+    image.height = grid.tCount * grid.vCount;
+    image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
     for (int row = 0; row < grid.vCount; ++row)
         for (int column = 0; column < grid.uCount; ++column) {
             const RgbImage view = SceneView(grid, row, column);
             for (int y = 0; y < view.height; ++y)
                 for (int x = 0; x < view.width; ++x)
-                    mosaic.pixels[std::size_t(row * grid.tCount + y) * mosaic.width + column * grid.sCount + x] =
-                        view.pixels[std::size_t(y) * view.width + x];
+                    image.pixels[place(row, column, x, y, image.width)] = view.pixels[std::size_t(y) * view.width + x];
         }
-    return mosaic;
+    return image;
+}
+
+}  // namespace
+
+RgbImage SceneMosaic(const SampleGrid& grid) {
+    // The views side by side, row by row.
+    return ArrangeViews(grid, [&](int row, int column, int x, int y, int width) {
+        return std::size_t(row * grid.tCount + y) * width + column * grid.sCount + x;
+    });
 }
 
 RgbImage SceneLenslet(const SampleGrid& grid) {
-    RgbImage lenslet;
-    lenslet.width = grid.sCount * grid.uCount;
-    lenslet.height = grid.tCount * grid.vCount;
-    lenslet.pixels.resize(std::size_t(lenslet.width) * std::size_t(lenslet.height));
-    for (int row = 0; row < grid.vCount; ++row)
-        for (int column = 0; column < grid.uCount; ++column) {
-            const RgbImage view = SceneView(grid, row, column);
-            for (int y = 0; y < view.height; ++y)
-                for (int x = 0; x < view.width; ++x)
-                    lenslet.pixels[std::size_t(y * grid.vCount + row) * lenslet.width + x * grid.uCount + column] =
-                        view.pixels[std::size_t(y) * view.width + x];
-        }
-    return lenslet;
+    // One block of uCount x vCount pixels per position, a pixel per camera.
+    return ArrangeViews(grid, [&](int row, int column, int x, int y, int width) {
+        return std::size_t(y * grid.vCount + row) * width + x * grid.uCount + column;
+    });
 }
 
 void WriteTestPng(const std::string& path, const RgbImage& image) {

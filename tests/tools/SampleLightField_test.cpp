@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LayerSharpness.h"
 #include "SampleScene.h"
 #include "ToolRun.h"
 #include "lightfield/LightFieldHeader.h"
@@ -61,46 +62,6 @@ private:
     std::string m_size;
 };
 
-// A layer's rectangle on an image of the view, in pixels (top row 0).
-struct PixelBox {
-    double x0, x1, y0, y1;
-    bool Contains(double x, double y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
-};
-
-PixelBox BoxOf(const SampleLayer& layer, const RgbImage& image, double grow) {
-    return PixelBox{(layer.left + 0.5) * image.width - grow, (layer.right + 0.5) * image.width + grow,
-                    (0.5 - layer.top) * image.height - grow, (0.5 - layer.bottom) * image.height + grow};
-}
-
-// Mean squared difference between neighbouring pixels, over the part of a
-// layer that no nearer layer covers, margin pixels away from every edge
-// (where blur from the other layers spills over).
-double Sharpness(const RgbImage& image, int layer, double margin) {
-    const auto& layers = SampleLayers();
-    const PixelBox inside = BoxOf(layers[layer], image, -margin);
-    double energy = 0.0;
-    long count = 0;
-    for (int y = 0; y + 1 < image.height; ++y) {
-        for (int x = 0; x + 1 < image.width; ++x) {
-            bool visible = inside.Contains(x, y);
-            for (int nearer = 0; nearer < layer && visible; ++nearer)
-                visible = !BoxOf(layers[nearer], image, margin).Contains(x, y);
-            if (!visible) continue;
-            const Rgb8& p = image.pixels[std::size_t(y) * image.width + x];
-            const Rgb8& right = image.pixels[std::size_t(y) * image.width + x + 1];
-            const Rgb8& below = image.pixels[std::size_t(y + 1) * image.width + x];
-            for (int c = 0; c < 3; ++c) {
-                const double dx = double((&right.r)[c]) - double((&p.r)[c]);
-                const double dy = double((&below.r)[c]) - double((&p.r)[c]);
-                energy += dx * dx + dy * dy;
-            }
-            ++count;
-        }
-    }
-    EXPECT_GT(count, 100) << layers[layer].name << " has too little area to measure";
-    return count > 0 ? energy / count : 0.0;
-}
-
 struct FocusCase {
     const char* cameras;
     const char* size;
@@ -121,7 +82,7 @@ TEST_P(SampleFocusTest, EachPlaneIsSharpestAtItsFocusPosition) {
     for (int f = 0; f < 3; ++f) {
         const RgbImage image = views.Render({"--focus", focus[f], "--passes", "128"});
         ASSERT_FALSE(image.pixels.empty());
-        for (int plane = 0; plane < 3; ++plane) sharpness[f][plane] = Sharpness(image, plane, c.margin);
+        for (int plane = 0; plane < 3; ++plane) sharpness[f][plane] = LayerSharpness(image, plane, c.margin, 100);
     }
 
     for (int plane = 0; plane < 3; ++plane) {

@@ -6,22 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "CountsHeader.h"
 #include "ToolRun.h"
 #include "lightfield/LightFieldHeader.h"
 #include "lightfield/LightFieldWriter.h"
 
 namespace {
-
-LightFieldHeader Counts(int s, int t, int u, int v) {
-    LightFieldHeader h;
-    h.sCount = s;
-    h.tCount = t;
-    h.uCount = u;
-    h.vCount = v;
-    h.refocusDivisor = h.refocusNumerator = h.focusScale = h.apertureScale = 1.0f;
-    h.sShiftDivisor = h.tShiftDivisor = 1.0f;
-    return h;
-}
 
 // A header alone, whatever its counts: the writer refuses bad ones.
 void WriteHeaderOnly(const std::string& path, const LightFieldHeader& h) {
@@ -37,7 +27,7 @@ void WriteHeaderOnly(const std::string& path, const LightFieldHeader& h) {
 // partly use, in one line each.
 TEST(RenderInput, SaysWhyALightFieldGaveNoSamples) {
     TempDir dir;
-    const LightFieldHeader good = Counts(3, 2, 2, 2);
+    const LightFieldHeader good = CountsHeader(3, 2, 2, 2);
     const std::vector<Rgb8> samples(24, Rgb8{200, 100, 50});
     std::string error;
     ASSERT_TRUE(WriteLightField(dir.File("cut.lf"), good, samples.data(), samples.size(), error)) << error;
@@ -45,8 +35,8 @@ TEST(RenderInput, SaysWhyALightFieldGaveNoSamples) {
     LightFieldHeader negative = good;
     negative.vCount = -2;
     WriteHeaderOnly(dir.File("negative.lf"), negative);
-    WriteHeaderOnly(dir.File("large.lf"), Counts(1024, 1024, 32, 32));
-    WriteHeaderOnly(dir.File("zero.lf"), Counts(3, 2, 0, 2));
+    WriteHeaderOnly(dir.File("large.lf"), CountsHeader(1024, 1024, 32, 32));
+    WriteHeaderOnly(dir.File("zero.lf"), CountsHeader(3, 2, 0, 2));
 
     const struct {
         std::string input;
