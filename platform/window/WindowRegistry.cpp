@@ -7,6 +7,7 @@
 
 #include "platform/window/App.h"
 #include "platform/window/WindowHooks.h"
+#include "platform/window/detail/SentMessageWaker.h"
 
 namespace mirelo {
 
@@ -98,37 +99,6 @@ void RefreshCopies(WindowRecord& record) {
     });
 }
 
-namespace {
-
-// Wakes the user-interface thread's event loop for messages sent to it.
-class SentMessageWaker : public QObject {
-public:
-    explicit SentMessageWaker(std::shared_ptr<ThreadQueue> queue) : m_queue(std::move(queue)) {}
-    bool event(QEvent* e) override {
-        if (e->type() != kType) return QObject::event(e);
-        m_queue->AnswerPending();
-        return true;
-    }
-    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 0x4D1);
-
-private:
-    std::shared_ptr<ThreadQueue> m_queue;
-};
-
-void InstallWaker(const std::shared_ptr<ThreadQueue>& queue) {
-    thread_local bool installed = false;
-    if (installed || !QCoreApplication::instance()) return;
-    installed = true;
-    // The waker lives as long as the application; the hook is cleared when the
-    // queue closes, so no event is posted to it afterwards.
-    auto* waker = new SentMessageWaker(queue);
-    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [queue] { queue->SetEventLoopHook(nullptr); });
-    waker->setParent(QCoreApplication::instance());
-    queue->SetEventLoopHook([waker] { QCoreApplication::postEvent(waker, new QEvent(SentMessageWaker::kType)); });
-}
-
-}  // namespace
-
 HWND RegisterWidget(QWidget* widget, WindowKind kind, HWND parent, int controlId, DWORD style, DWORD exStyle,
                     ControlWindow* control) {
     auto record = std::make_shared<WindowRecord>();
@@ -141,7 +111,7 @@ HWND RegisterWidget(QWidget* widget, WindowKind kind, HWND parent, int controlId
     record->ownerQueue = ThreadQueue::Current();
     record->widget = widget;
     record->control = control;
-    InstallWaker(record->ownerQueue);
+    InstallSentMessageWaker(record->ownerQueue);
     HWND hwnd = WindowRegistry::Instance().Add(record);
     RefreshCopies(*record);
     return hwnd;
