@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev libhwy-dev
   qt6-base-dev qt6-wayland qt6-image-formats-plugins libgl-dev libgl1-mesa-dri
-  xvfb xauth openbox xdotool x11-utils imagemagick fonts-dejavu-core python3
+  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-dejavu-core python3
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "platform/window/detail/Controls.h"
 
 #include <QKeyEvent>
+#include <QShortcutEvent>
 
 #include <cstring>
 
@@ -119,6 +120,18 @@ CheckBox::CheckBox(const QString& text, DWORD style, QWidget* parent)
 
 void CheckBox::nextCheckState() {
     if (m_automatic) QCheckBox::nextCheckState();
+}
+
+bool CheckBox::event(QEvent* e) {
+    // Its mnemonic focuses the box and clicks it at once. Qt's own answer is
+    // an animated click that ends 100 ms later, so a second press within that
+    // time would toggle nothing.
+    if (e->type() == QEvent::Shortcut && !static_cast<QShortcutEvent*>(e)->isAmbiguous()) {
+        setFocus(Qt::ShortcutFocusReason);
+        click();
+        return true;
+    }
+    return QCheckBox::event(e);
 }
 
 LRESULT CheckBox::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {

@@ -9,6 +9,8 @@ Usage: viewer_test.py --mirelo PATH --render PATH --sample PATH --pack PATH [uni
 
 import argparse
 import os
+import random
+import signal
 import subprocess
 import sys
 import tempfile
@@ -310,6 +312,72 @@ class OtherWindowsTest(ViewerCase):
             viewer.key("Escape")
             self.assertEqual(viewer.wait_exit(), 0)
 
+
+
+class KeyHammerTest(ViewerCase):
+    def test_thousands_of_keys_leave_the_viewer_as_it_was(self):
+        # Each round moves every slider and toggles each box there and back,
+        # so the controls end where they began only if no key is lost, and
+        # the render thread reads them all the while.
+        round_trip = ["alt+t", "Right", "Left", "alt+r", "Up", "Down", "alt+f", "Right", "Left",
+                      "alt+d", "Right", "Left", "alt+e", "alt+e", "alt+n", "alt+n"]
+        rounds = 150  # 2,400 key presses
+        with Viewer(self.lightfield) as viewer:
+            viewer.wait_settled()
+            viewer.key("alt+n")
+            x.activate(viewer.window)
+            x.run("xdotool", "key", "--clearmodifiers", "--delay", "2", "--repeat", str(rounds), *round_trip,
+                  timeout=300)
+            v = viewer.view
+            self.assertViewBecomes(viewer, render(self.lightfield, v.width, v.height, "--depth-of-field", "off",
+                                                  "--passes", "1"), "the view after the keys, depth of field off")
+            viewer.key("Escape")
+            self.assertEqual(viewer.wait_exit(), 0)
+            self.assertEqual(viewer.output, b"", "the viewer writes nothing")
+
+
+class StressClosingTest(ViewerCase):
+    """The viewer started again and again, each time closed at a random
+    moment while the render thread is inside a pass, every way there is."""
+
+    WAYS = {
+        "Enter": lambda v: v.key("Return"),
+        "Escape": lambda v: v.key("Escape"),
+        "Alt+F4": lambda v: v.key("alt+F4"),
+        "the close box": lambda v: x.click(*close_box(v)),
+        "the window manager": lambda v: x.run("wmctrl", "-i", "-c", hex(v.window)),
+        "SIGTERM": lambda v: v.process.send_signal(signal.SIGTERM),
+    }
+    EXPECTED_STATUS = {"SIGTERM": -signal.SIGTERM}  # 143 in a shell
+
+    def test_closing_at_random_moments_mid_pass(self):
+        runs = int(os.environ.get("MIRELO_STRESS_RUNS", "100"))
+        seed = int(os.environ.get("MIRELO_STRESS_SEED", "1216"))
+        rng = random.Random(seed)
+        names = list(self.WAYS)
+        for i in range(runs):
+            way = names[i % len(names)]
+            delay = rng.uniform(0.0, 0.5)
+            with self.subTest(run=i, way=way, seed=seed, delay=round(delay, 3)), Viewer(self.lightfield) as v:
+                if way == "the close box":
+                    v.wait_settled()  # the frame and its close box are in place
+                else:
+                    x.wait_for(lambda: not v.view_image().uniform(), 20, "the first frame")
+                time.sleep(delay)  # the moment to close at, not a wait for anything
+                self.WAYS[way](v)
+                self.assertEqual(v.wait_exit(timeout=30), self.EXPECTED_STATUS.get(way, 0))
+                self.assertEqual(v.output, b"", "the viewer writes nothing")
+        leftover = [pid for pid in os.listdir("/proc") if pid.isdigit() and self.lightfield.encode() in
+                    _cmdline(pid)]
+        self.assertEqual(leftover, [], "viewer processes left running")
+
+
+def _cmdline(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read()
+    except OSError:
+        return b""
 
 # Controls that show text, with their rectangles in dialog units.
 TEXT_CONTROLS = {

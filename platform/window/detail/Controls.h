@@ -76,6 +76,7 @@ public:
 
 protected:
     void nextCheckState() override;
+    bool event(QEvent* e) override;
 
 private:
     bool m_automatic;
