@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <QImage>
 #include <QImageReader>
@@ -15,9 +17,21 @@ std::uint8_t RoundTo8Bits(std::uint16_t value) {
     return static_cast<std::uint8_t>((std::uint32_t(value) * 255u + 32767u) / 65535u);
 }
 
+// Only files are images: opening a FIFO would wait for a writer for ever, and
+// a device may never end. Anything else that is there goes to the decoder,
+// which says what is wrong with it.
+bool RefuseSpecialFile(const std::string& path, std::string& error) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return false;
+    error = "cannot read " + path + ": it is not a regular file";
+    return true;
+}
+
 }  // namespace
 
 bool ReadImageSize(const std::string& path, std::int32_t& width, std::int32_t& height, std::string& error) {
+    if (RefuseSpecialFile(path, error)) return false;
     QImageReader reader(QString::fromStdString(path));
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) {
@@ -40,6 +54,7 @@ bool DecodeImage(const std::string& path, DecodedImage& image, std::string& erro
     // Lenslet images pass Qt's default limit of 256 MB; the light field's
     // own size limit is checked before anything is decoded.
     QImageReader::setAllocationLimit(4096);
+    if (RefuseSpecialFile(path, error)) return false;
     QImageReader reader(QString::fromStdString(path));
     QImage read;
     if (!reader.read(&read)) {

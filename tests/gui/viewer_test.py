@@ -122,6 +122,13 @@ class ViewerCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
+    def assertEndsQuietly(self, viewer, status=0, timeout=30):
+        """The viewer ends with status, having written nothing (what it wrote
+        is shown when it did: a sanitizer's report, say)."""
+        code = viewer.wait_exit(timeout=timeout)
+        said = viewer.output.decode(errors="replace")
+        self.assertEqual((code, said), (status, ""), f"exit status {code}, and the viewer wrote:\n{said[-6000:]}")
+
     def assertViewBecomes(self, viewer, expected, what):
         seen = viewer.wait_for_view(expected)
         count, first = seen.differences(expected)
@@ -209,7 +216,13 @@ class ViewRenderTest(ViewerCase):
 
 class NoLightFieldTest(ViewerCase):
     def test_no_light_field_shows_grey_and_the_dialog_works(self):
-        for args in ([], [os.path.join(self.tmp.name, "missing.lf")]):
+        # A FIFO (as a file and as an image to import) and an endless device
+        # are no light fields either, and must not keep the window from coming.
+        fifo, image_fifo = os.path.join(self.tmp.name, "fifo.lf"), os.path.join(self.tmp.name, "fifo.png")
+        for path in (fifo, image_fifo):
+            if not os.path.exists(path):
+                os.mkfifo(path)
+        for args in ([], [os.path.join(self.tmp.name, "missing.lf")], [fifo], [image_fifo], ["/dev/zero"]):
             with self.subTest(args=args), Viewer(*args) as viewer:
                 v = viewer.view
                 self.assertViewBecomes(viewer, x.Image(v.width, v.height, bytes(GREY) * (v.width * v.height)),
@@ -332,8 +345,7 @@ class KeyHammerTest(ViewerCase):
             self.assertViewBecomes(viewer, render(self.lightfield, v.width, v.height, "--depth-of-field", "off",
                                                   "--passes", "1"), "the view after the keys, depth of field off")
             viewer.key("Escape")
-            self.assertEqual(viewer.wait_exit(), 0)
-            self.assertEqual(viewer.output, b"", "the viewer writes nothing")
+            self.assertEndsQuietly(viewer)
 
 
 class StressClosingTest(ViewerCase):
@@ -365,8 +377,7 @@ class StressClosingTest(ViewerCase):
                     x.wait_for(lambda: not v.view_image().uniform(), 20, "the first frame")
                 time.sleep(delay)  # the moment to close at, not a wait for anything
                 self.WAYS[way](v)
-                self.assertEqual(v.wait_exit(timeout=30), self.EXPECTED_STATUS.get(way, 0))
-                self.assertEqual(v.output, b"", "the viewer writes nothing")
+                self.assertEndsQuietly(v, self.EXPECTED_STATUS.get(way, 0))
         leftover = [pid for pid in os.listdir("/proc") if pid.isdigit() and self.lightfield.encode() in
                     _cmdline(pid)]
         self.assertEqual(leftover, [], "viewer processes left running")

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds Mirelo with sanitizers and runs its tests under them; any report
+# fails the run.
+#   sanitize.sh address   AddressSanitizer and UndefinedBehaviorSanitizer,
+#                         every test (build-asan)
+#   sanitize.sh thread    ThreadSanitizer, the window layer's and the
+#                         viewer's tests (build-tsan)
+# Further arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:?usage: sanitize.sh address|thread [ctest options]}
+shift
+supp=$PWD/tests/sanitizers
+
+labels=()
+case "$kind" in
+address) build=build-asan sanitizers=address,undefined ;;
+thread) build=build-tsan sanitizers=thread labels=(-L 'platform|gui') ;;
+*) echo "sanitize.sh: unknown kind '$kind' (address or thread)" >&2; exit 2 ;;
+esac
+
+scripts/install-deps.sh
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRELO_SANITIZE="$sanitizers"
+cmake --build "$build" -j"$(nproc)"
+
+# Leaks that the system's libraries keep until exit are set aside by exact
+# frame (lsan.supp). Qt, Mesa, glib and xcb are not built with the thread
+# sanitizer, so it sees neither their loads and stores nor the futexes they
+# lock with; it checks every access of our own code, and only those.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=ignore_noninstrumented_modules=1:second_deadlock_stack=1
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$build" --output-on-failure -j2 "${labels[@]}" "$@"
