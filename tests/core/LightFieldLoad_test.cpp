@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -162,6 +163,40 @@ TEST(LightFieldLoad, ExtraBytesAreIgnoredAndMissingSamplesAreBlack) {
         Rgb8 expected = index < 4 ? Distinct(s, t, u, 0) : Rgb8{0, 0, 0};
         if (index == 4) expected = Rgb8{Distinct(s, t, u, 0).r, Distinct(s, t, u, 0).g, 0};
         EXPECT_EQ(out, expected) << "sample " << index;
+    }
+}
+
+// Pages of this process that are in memory, in bytes.
+long long ResidentBytes() {
+    long long pages = 0, resident = 0;
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    const bool read = std::fscanf(f, "%lld %lld", &pages, &resident) == 2;
+    std::fclose(f);
+    return read ? resident * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+// A 40-byte file whose counts claim 2 GB: the samples it does not supply are
+// black, and cost nothing, neither when loaded nor when read, nor to free.
+TEST(LightFieldLoad, SamplesAFileDoesNotSupplyCostNoMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers keep shadow memory of their own for every allocation";
+#endif
+    TempDir dir;
+    WriteFile(dir.File("claims.lf"), HeaderBytes(CountsHeader(2 * 3 * 7 * 11, 31 * 151, 331, 1)));
+    const long long before = ResidentBytes();
+    ASSERT_GT(before, 0);
+    {
+        const CLightField lf(dir.File("claims.lf"));
+        ASSERT_EQ(lf.sampleCount, 715827882);
+        const auto* bytes = reinterpret_cast<const volatile unsigned char*>(lf.samples.get());
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < std::size_t(lf.sampleCount) * sizeof(Rgb8); i += 4096) sum += bytes[i];
+        Rgb8 last{1, 1, 1};
+        ASSERT_TRUE(lf.GetSample(lf.sCount - 1, lf.tCount - 1, lf.uCount - 1, 0, last));
+        EXPECT_EQ(sum, 0u);
+        EXPECT_EQ(last, (Rgb8{0, 0, 0}));
+        EXPECT_LT(ResidentBytes() - before, 64ll << 20) << "reading the missing samples brought in real pages";
     }
 }
 
