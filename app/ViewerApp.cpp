@@ -1,8 +1,10 @@
 #include "app/ViewerApp.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 
+#include "app/ViewerCommandLine.h"
 #include "app/ViewerDlg.h"
 #include "lightfield/ApertureRandom.h"
 #include "res/Resources.h"
@@ -16,6 +18,15 @@ CViewerApp theApp;
 
 // The program's resources are known to the layer before anything loads one.
 CViewerApp::CViewerApp() { AfxRegisterResources(MireloResources()); }
+
+BOOL CViewerApp::AnswerCommandLine(const std::vector<std::string>& args, int& nExitCode) {
+    CViewerCommandLineInfo cmdInfo;
+    AfxParseCommandLine(args, cmdInfo);
+    if (!cmdInfo.m_bShowHelp && !cmdInfo.m_bShowVersion) return FALSE;
+    std::fputs(cmdInfo.m_bShowHelp ? ViewerUsageText() : ViewerVersionText(), stdout);
+    nExitCode = 0;
+    return TRUE;
+}
 
 BOOL CViewerApp::InitInstance() {
     AfxEnableControlContainer();

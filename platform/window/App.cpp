@@ -132,6 +132,7 @@ void CWinApp::SetCommandLine(std::vector<std::string> args, const std::string& e
     m_pszHelpFilePath = m_helpPath.c_str();
 }
 
+BOOL CWinApp::AnswerCommandLine(const std::vector<std::string>&, int&) { return FALSE; }
 BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::ExitInstance() { return 0; }
 
@@ -187,6 +188,11 @@ int AfxWinMain(int argc, char** argv) {
         std::fprintf(stderr, "no application object\n");
         return 1;
     }
+    // A command line the application answers by itself needs no display.
+    const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + argc);
+    int answered = 0;
+    if (app->AnswerCommandLine(given, answered)) return answered;
+
     const std::string programName = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "program";
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "%s: no display to open windows on: neither DISPLAY nor WAYLAND_DISPLAY is set\n",

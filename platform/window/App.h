@@ -33,8 +33,9 @@ void AfxParseCommandLine(const std::vector<std::string>& args, CCommandLineInfo&
 bool AfxIsOptionArgument(const std::string& arg);
 
 // The application: exactly one global instance, constructed before the
-// entry point runs. The layer's main creates the window system, calls
-// InitInstance and, on FALSE, runs ExitInstance and returns its result.
+// entry point runs. The layer's main offers the command line to
+// AnswerCommandLine, then creates the window system, calls InitInstance
+// and, on FALSE, runs ExitInstance and returns its result.
 class CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
     DECLARE_MESSAGE_MAP()
@@ -47,6 +48,13 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     int Run() override;  // the window system's event loop, then ExitInstance
+
+    // Called by the entry point before the window system starts, with the
+    // arguments after the program's name (the toolkit's own options still
+    // among them): an application that answers its command line without
+    // windows (with its usage or its version, say) does so, sets nExitCode
+    // and returns TRUE. The default answers nothing.
+    virtual BOOL AnswerCommandLine(const std::vector<std::string>& args, int& nExitCode);
 
     // Parses the arguments after the program's own name.
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
