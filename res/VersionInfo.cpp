@@ -1,5 +1,7 @@
 // The version record: 1.0.0.1, an application for 32-bit Windows, one
-// string block for US English in Unicode (code page 1200).
+// string block for US English in Unicode (code page 1200). The program's one
+// version: the build reads the file version below (cmake/RecordVersion.cmake)
+// for the tools, the manual pages and the package.
 
 #include "res/Resources.h"
 

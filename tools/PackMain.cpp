@@ -27,6 +27,7 @@ const char kUsage[] =
     "  mosaic        one image of U x V views, row by row (--mosaic UxV)\n"
     "  lenslet       one image, N x N pixels per microlens (--lenslet N)\n"
     "Options:\n"
+    "  -o, --output OUT     the light field file to write, or with --unpack the folder\n"
     "  --layout NAME        force a layout (camera-array, benchmark, grid, mosaic, lenslet)\n"
     "  --grid UxV           a folder's grid: U cameras across, V down\n"
     "  --mosaic UxV         the views of one image: U across, V down\n"
@@ -40,6 +41,8 @@ const char kUsage[] =
     "  --size SxT           resample the views (area-averaging when shrinking)\n"
     "  --unpack FILE.lf     write FILE.lf's views to DIR as out_RR_CC.png, with\n"
     "                       mirelo-pack.json: packing DIR gives FILE.lf again\n"
+    "  --help, -h           print this help and exit\n"
+    "  --version            print the version and exit\n"
     "Focal Distance 0 to 10 sweeps from the nearest surface to the farthest. For\n"
     "that the views are sheared: each is moved by its camera's offset from the\n"
     "centre times o, adding o pixels per camera step to every disparity. The price:\n"
@@ -52,6 +55,7 @@ struct Options {
     std::string unpack;
     ImportOptions import;
     bool help = false;
+    bool version = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -103,11 +107,14 @@ Options ParseOptions(int argc, char** argv) {
         } else if (name == "--help" || name == "-h") {
             args.NoValue();
             o.help = true;
+        } else if (name == "--version") {
+            args.NoValue();
+            o.version = true;
         } else {
             throw UsageError("unknown option " + name);
         }
     }
-    if (o.help) return o;
+    if (o.help || o.version) return o;
     if (!o.unpack.empty() && !o.input.empty())
         throw UsageError("--unpack takes no other input than its file, not '" + o.input + "'");
     if (o.unpack.empty() && o.input.empty()) throw UsageError("no input given (a folder of views or an image)");

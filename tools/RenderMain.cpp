@@ -22,7 +22,9 @@ namespace {
 const char kUsage[] =
     "Usage: mirelo-render FILE.lf -o OUT.png|OUT.ppm [options]\n"
     "Renders a still of a light field as the viewer shows it; the output format\n"
-    "follows the extension (.png or .ppm). Slider positions as in the viewer:\n"
+    "follows the extension (.png or .ppm). Slider positions are as in the viewer.\n"
+    "Options:\n"
+    "  -o, --output OUT          the image to write, OUT.png or OUT.ppm\n"
     "  --size WxH                view size in pixels, each 1 to 16384 (default 320x320)\n"
     "  --passes N                render passes, 1 to 1000000 (default 64)\n"
     "  --seed N                  aperture seed, 0 to 4294967295 (default: the time in seconds)\n"
@@ -33,7 +35,9 @@ const char kUsage[] =
     "  --translate-x P           Translate X, 0 to 100 (default 50)\n"
     "  --translate-y P           Translate Y, 0 to 100 (default 50)\n"
     "  --interpolation on|off    Enable Interpolation (default on)\n"
-    "  --depth-of-field on|off   Enable Depth of Field (default on)\n";
+    "  --depth-of-field on|off   Enable Depth of Field (default on)\n"
+    "  --help, -h                print this help and exit\n"
+    "  --version                 print the version and exit\n";
 
 enum class ImageFormat { Png, Ppm };
 
@@ -48,6 +52,7 @@ struct Options {
     int threads = 0;  // 0: one per core
     ControlPositions positions;
     bool help = false;
+    bool version = false;
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -98,11 +103,14 @@ Options ParseOptions(int argc, char** argv) {
         } else if (name == "--help" || name == "-h") {
             args.NoValue();
             o.help = true;
+        } else if (name == "--version") {
+            args.NoValue();
+            o.version = true;
         } else {
             throw UsageError("unknown option " + name);
         }
     }
-    if (o.help) return o;
+    if (o.help || o.version) return o;
     if (o.input.empty()) throw UsageError("no light field file given");
     if (o.output.empty()) throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
     if (EndsWith(o.output, ".png"))

@@ -15,12 +15,15 @@ const char kUsage[] =
     "Writes a synthetic light field: three textured planes at three depths in\n"
     "front of a textured background, seen from a regular grid of cameras.\n"
     "  --cameras UxV  camera columns x rows, each 2 to 256 (default 17x17)\n"
-    "  --size SxT     image width x height in pixels, each 2 to 8192 (default 256x256)\n";
+    "  --size SxT     image width x height in pixels, each 2 to 8192 (default 256x256)\n"
+    "  --help         print this help and exit\n"
+    "  --version      print the version and exit\n";
 
 struct Options {
     std::string output;
     SampleGrid grid;
     bool help = false;
+    bool version = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -43,11 +46,14 @@ Options ParseOptions(int argc, char** argv) {
         } else if (name == "--help") {
             args.NoValue();
             options.help = true;
+        } else if (name == "--version") {
+            args.NoValue();
+            options.version = true;
         } else {
             throw UsageError("unknown option " + name);
         }
     }
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     if (options.output.empty()) throw UsageError("no output file given");
 
     // The viewer loads a file only when every sample's byte offset fits an int32.

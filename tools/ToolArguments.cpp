@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+const char* ToolVersion() { return MIRELO_VERSION; }
+
 ArgumentReader::ArgumentReader(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) m_args.emplace_back(argv[i]);
 }

@@ -55,10 +55,13 @@ Dimensions ParseDimensions(const std::string& option, const std::string& text, s
 // "on" or "off".
 bool ParseOnOff(const std::string& option, const std::string& text);
 
+// The tools' version, the program's: "1.0.0.1".
+const char* ToolVersion();
+
 // A tool's first step: parse (argc, argv) with parse into options. A
 // UsageError is said on stderr ("TOOL: why", then "Try 'TOOL --help'.") and
-// gives exit status 2; options.help prints usage and gives 0. Nothing, when
-// the tool goes on.
+// gives exit status 2; options.help prints usage and options.version
+// "TOOL VERSION", each giving 0. Nothing, when the tool goes on.
 template <typename Options, typename Parse>
 std::optional<int> ReadCommandLine(const char* tool, const char* usage, Parse parse, int argc, char** argv,
                                    Options& options) {
@@ -70,6 +73,10 @@ std::optional<int> ReadCommandLine(const char* tool, const char* usage, Parse pa
     }
     if (options.help) {
         std::fputs(usage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", tool, ToolVersion());
         return 0;
     }
     return std::nullopt;
