@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
-"""Draws the application icon and writes it as a standard ICO file.
+"""Draws the application icon and writes it as a standard ICO file, or as a
+PNG of any size for the desktop's icon theme.
 
 The picture: a grid of small lenses (the camera grid of a light field) seen
-through a round aperture, on a transparent background. Two images, 32 x 32
-and 16 x 16, each with 16 colours (4 bits per pixel, the standard 16-colour
-palette) and a 1-bit transparency mask.
+through a round aperture, on a transparent background. The ICO holds two
+images, 32 x 32 and 16 x 16, each with 16 colours (4 bits per pixel, the
+standard 16-colour palette) and a 1-bit transparency mask. A PNG holds the
+same picture drawn at its size, in the same colours, with an alpha channel.
 
 Usage: make_icon.py OUT.ico
+       make_icon.py --png SIZE OUT.png
 """
 
 import math
 import struct
 import sys
+import zlib
 
 # The standard 16-colour palette, as (red, green, blue).
 PALETTE = [
@@ -94,14 +98,40 @@ def ico(images):
     return out + b''.join(blobs)
 
 
+def png_chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+
+
+def png(rows):
+    """An 8-bit RGBA PNG of the rows; transparent pixels are transparent black."""
+    size = len(rows)
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)  # filter type None
+        for index in row:
+            raw += bytes(4) if index is TRANSPARENT else bytes(PALETTE[index]) + b'\xff'
+    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', header) +
+            png_chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + png_chunk(b'IEND', b''))
+
+
+def write(path, data):
+    with open(path, 'wb') as f:
+        f.write(data)
+
+
+USAGE = 'usage: make_icon.py OUT.ico\n       make_icon.py --png SIZE OUT.png\n'
+
+
 def main(argv):
-    if len(argv) != 2:
-        sys.stderr.write('usage: make_icon.py OUT.ico\n')
-        return 2
-    images = [(size, bitmap(draw(size))) for size in (32, 16)]
-    with open(argv[1], 'wb') as f:
-        f.write(ico(images))
-    return 0
+    if len(argv) == 2 and not argv[1].startswith('-'):
+        write(argv[1], ico([(size, bitmap(draw(size))) for size in (32, 16)]))
+        return 0
+    if len(argv) == 4 and argv[1] == '--png' and argv[2].isdigit() and 1 <= int(argv[2]) <= 1024:
+        write(argv[3], png(draw(int(argv[2]))))
+        return 0
+    sys.stderr.write(USAGE)
+    return 2
 
 
 if __name__ == '__main__':
