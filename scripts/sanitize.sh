@@ -27,7 +27,13 @@ cmake --build "$build" -j"$(nproc)"
 # frame (lsan.supp). Qt, Mesa, glib and xcb are not built with the thread
 # sanitizer, so it sees neither their loads and stores nor the futexes they
 # lock with; it checks every access of our own code, and only those.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:verify_asan_link_order=0
+# Mesa unloads its driver when the viewer's last context goes, and two small
+# blocks it keeps are then reported as leaks of unknown origin that no
+# suppression can name. The viewer tests keep the driver loaded instead, so
+# that nothing of it is unloaded before the leak check (viewer_test.py).
+driver=/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so
+[ "$kind" = address ] && [ -f "$driver" ] && export MIRELO_TEST_VIEWER_PRELOAD=$driver
 export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=ignore_noninstrumented_modules=1:second_deadlock_stack=1

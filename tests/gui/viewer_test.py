@@ -30,6 +30,9 @@ class Viewer:
     def __init__(self, *args, env=None):
         environment = dict(os.environ)
         environment.update(env or {})
+        # A library to keep loaded for the viewer's whole life (see scripts/sanitize.sh).
+        if os.environ.get("MIRELO_TEST_VIEWER_PRELOAD"):
+            environment["LD_PRELOAD"] = os.environ["MIRELO_TEST_VIEWER_PRELOAD"]
         self.process = subprocess.Popen([TOOLS["mirelo"], *args], env=environment,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
