@@ -12,16 +12,19 @@ kind=${1:?usage: sanitize.sh address|thread [ctest options]}
 shift
 supp=$PWD/tests/sanitizers
 
-labels=()
+labels=() targets=()
 case "$kind" in
 address) build=build-asan sanitizers=address,undefined ;;
-thread) build=build-tsan sanitizers=thread labels=(-L 'platform|gui') ;;
+thread)
+  build=build-tsan sanitizers=thread labels=(-L 'platform|gui')
+  targets=(--target mirelo mirelo-render mirelo-sample mirelo-pack mirelo_platform_tests mirelo_platform_gui_tests)
+  ;;
 *) echo "sanitize.sh: unknown kind '$kind' (address or thread)" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRELO_SANITIZE="$sanitizers"
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 
 # Leaks that the system's libraries keep until exit are set aside by exact
 # frame (lsan.supp). Qt, Mesa, glib and xcb are not built with the thread
