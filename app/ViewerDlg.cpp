@@ -203,8 +203,6 @@ void CViewerDlg::OpenLightField(const CString& path) {
     // field goes, and the memory is free before the next one loads.
     StopRedrawThread();
     delete m_pLightField;
-    m_pLightField = nullptr;
-
     m_pLightField = LoadLightFieldShowingProgress(path, this);
     if (m_pLightField == nullptr) m_pLightField = new CLightField(std::string());  // cancelled: grey
     StartRedrawThread();

@@ -130,8 +130,9 @@ void CLightField::Load(const std::string& path, LightFieldLoadReport* report, Lo
     std::unique_ptr<Rgb8[], FreeDeleter> array(
         static_cast<Rgb8*>(std::calloc(count > 0 ? static_cast<std::size_t>(count) : 1, sizeof(Rgb8))));
     if (!array) throw std::bad_alloc();
-    // One request, counted in bytes so that a sample cut short by the end of
-    // the file keeps the bytes it has. Only the report looks at the count.
+    // One request (in steps, when someone counts), counted in bytes so that a
+    // sample cut short by the end of the file keeps the bytes it has. Only the
+    // report looks at the count.
     const std::size_t wanted = sizeof(Rgb8) * static_cast<std::size_t>(count);
     if (progress) progress->total.store(static_cast<std::int64_t>(wanted), std::memory_order_relaxed);
     const std::size_t got =

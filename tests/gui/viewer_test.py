@@ -96,7 +96,17 @@ class Viewer:
         raise AssertionError(f"no {field} in /proc/{self.process.pid}/status")
 
     def threads(self):
-        return len(os.listdir(f"/proc/{self.process.pid}/task"))
+        """The viewer's threads, but for the workers of Qt's own thread pool,
+        which come and go on Qt's schedule (they end after 30 s idle)."""
+        task = f"/proc/{self.process.pid}/task"
+        names = []
+        for t in os.listdir(task):
+            try:
+                with open(f"{task}/{t}/comm") as f:
+                    names.append(f.read().strip())
+            except OSError:  # ended meanwhile
+                pass
+        return sum(1 for n in names if n != "Thread (pooled)")
 
     def wait_exit(self, timeout=10):
         """The exit status; what the program wrote is kept in self.output."""
@@ -620,7 +630,14 @@ class SlowLoadTest(ViewerCase):
     def cancel(self, how, pid):
         """Cancels the loading window of pid, by Escape or by its Cancel button."""
         window = x.wait_for(lambda: x.windows_named(self.LOADING, pid), 20, f'the window "{self.LOADING}"')[0]
-        g = x.geometry(window)
+        # Where the window manager leaves it: the window is centred again once framed.
+        last = [None]
+
+        def settled():
+            g = x.geometry(window)
+            same, last[0] = repr(g) == repr(last[0]), g
+            return g if same and x.focused_window() == window else None
+        g = x.wait_for(settled, 10, "the loading window to settle")
         self.assertGreater(dark_pixels(x.screenshot(x.Geometry(g.x, g.y, g.width, g.height // 3))), 20,
                            "the loading window shows no text")
         if how == "Escape":
@@ -628,6 +645,9 @@ class SlowLoadTest(ViewerCase):
             x.key("Escape")
         else:  # the Cancel button, at (163, 43, 50, 14) of the 220 x 64 units of the window
             ux, uy = g.width / 220, g.height / 64
+            # The pointer comes onto the button as a hand moves it: a window
+            # that appears under a still pointer misses its first click.
+            x.run("xdotool", "mousemove", "--sync", str(g.x + 5), str(g.y + 5))
             x.click(round(g.x + (163 + 25) * ux), round(g.y + (43 + 7) * uy))
         x.wait_for(lambda: not x.windows_named(self.LOADING, pid), 20, "the loading window to close")
 
