@@ -690,13 +690,19 @@ class ReplaceManyTest(ViewerCase):
         tmp = self.tmp.name
         # Light fields of 9 MB: one kept for each replacement would show.
         files = [sample(tmp, "a.lf", "9x9", "192x192"), sample(tmp, "b.lf", "9x9", "200x184")]
-        with Viewer(files[0]) as viewer:
+        # Under AddressSanitizer freed blocks wait in a quarantine (256 MB
+        # unless told) that would read as growth: a small one here.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=16"]))
+        with Viewer(files[0], env={"ASAN_OPTIONS": asan}) as viewer:
             v = viewer.view
             viewer.wait_settled()
+            # Counted while the render thread runs: between a drop and its
+            # opening there is none for a moment.
+            threads = viewer.threads()
             # Depth of field on: the render thread is always inside a pass.
             for i in range(4):
                 viewer.drop(files[i % 2])
-            threads, resident = viewer.threads(), viewer.status("VmRSS")
+            resident = viewer.status("VmRSS")
             for i in range(50):
                 viewer.drop(files[i % 2])
             viewer.key("alt+n")
