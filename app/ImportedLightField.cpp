@@ -6,11 +6,17 @@
 #include "import/ImportLightField.h"
 #include "lightfield/LightField.h"
 
-CLightField* NewImportedLightField(const std::string& path) {
+CLightField* NewImportedLightField(const std::string& path, LoadProgress& progress) {
+    ImportOptions options;
+    options.progress = [&progress](int done, int total) {
+        progress.total.store(total, std::memory_order_relaxed);
+        progress.done.store(done, std::memory_order_relaxed);
+    };
+    options.cancelled = [&progress] { return progress.Cancelled(); };
     ImportedLightField imported;
     std::string error;
-    if (!ImportLightField(path, ImportOptions(), imported, error)) {
-        std::fprintf(stderr, "mirelo: %s\n", error.c_str());
+    if (!ImportLightField(path, options, imported, error)) {
+        if (!progress.Cancelled()) std::fprintf(stderr, "mirelo: %s\n", error.c_str());
         return new CLightField(std::string());
     }
     // The light field as loading the packed file would give it.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/LightFieldOpening.h"
 #include "app/ViewerCommandLine.h"
 #include "app/ViewerDlg.h"
 #include "lightfield/ApertureRandom.h"
@@ -38,9 +39,12 @@ BOOL CViewerApp::InitInstance() {
     // sample different aperture points.
     ApertureRandom::Seed(static_cast<std::uint32_t>(std::time(nullptr)));
 
+    // The light field named on the command line, before the dialog shows; a
+    // long load shows the loading window, and a cancel there ends the program.
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
-    dlg.m_strLightFieldPath = cmdInfo.m_strFileName;
+    dlg.m_pLightField = LoadLightFieldShowingProgress(cmdInfo.m_strFileName, nullptr);
+    if (dlg.m_pLightField == nullptr) return FALSE;
 
     m_pMainWnd = &dlg;
     dlg.DoModal();

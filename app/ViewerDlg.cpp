@@ -1,30 +1,38 @@
 #include "app/ViewerDlg.h"
 
-#include <new>
+#include <string>
 
 #include "app/AboutDlg.h"
 #include "app/IconPlacement.h"
-#include "app/ImportedLightField.h"
+#include "app/LightFieldOpening.h"
 #include "app/SystemCommand.h"
-#include "import/ImportLightField.h"
+#include "app/ViewSteering.h"
 #include "lightfield/LightField.h"
 #include "render/view/RedrawThread.h"
 #include "render/view/ViewPixelFormat.h"
 
 namespace {
 
-// Loads the light field; a file too large for memory gives an empty light
-// field too, as any other file that cannot be read does. A folder of views
-// or an image is imported instead.
-CLightField* LoadLightField(const CString& path) {
-    try {
-        const std::string name(path.GetString());
-        if (!name.empty() && IsImportablePath(name)) return NewImportedLightField(name);
-        return new CLightField(name);
-    } catch (const std::bad_alloc&) {
-        return new CLightField(std::string());
-    }
-}
+// What Ctrl+O offers: light field files first, then the images a light field
+// can be imported from; a folder of views is chosen in the dialog's list.
+const char kOpenFilter[] =
+    "Light fields (*.lf)|*.lf|Images (*.png;*.jpg;*.jpeg;*.bmp;*.ppm;*.tif;*.tiff)|"
+    "*.png;*.jpg;*.jpeg;*.bmp;*.ppm;*.tif;*.tiff|All files (*)|*||";
+
+const ACCEL kAccelerators[] = {
+    {FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN},
+};
+
+// Grabbing the scene: the content under the pointer follows it. Raising
+// Translate X moves the scene's nearer surfaces left in the view, raising
+// Translate Y moves them down (the background, far away, hardly moves), so a
+// drag to the right lowers Translate X and a drag down raises Translate Y.
+constexpr int kDragSignX = -1;
+constexpr int kDragSignY = +1;
+
+// A wheel notch away from the user moves the focus away, toward Focal
+// Distance 10.
+constexpr int kWheelSign = +1;
 
 }  // namespace
 
@@ -32,10 +40,18 @@ CViewerDlg::CViewerDlg(CWnd* pParent)
     : CDialog(IDD_VIEWER_DIALOG, pParent),
       m_hDC(nullptr),
       m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)),
+      m_hAccel(nullptr),
       m_pLightField(nullptr),
-      m_pRedrawThread(nullptr) {}
+      m_pRedrawThread(nullptr),
+      m_bDragging(FALSE),
+      m_nDragStartX(0),
+      m_nDragStartY(0),
+      m_nWheelRemainder(0) {}
 
-CViewerDlg::~CViewerDlg() { delete m_pLightField; }
+CViewerDlg::~CViewerDlg() {
+    delete m_pLightField;
+    if (m_hAccel != nullptr) DestroyAcceleratorTable(m_hAccel);
+}
 
 void CViewerDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
 
@@ -45,6 +61,13 @@ BEGIN_MESSAGE_MAP(CViewerDlg, CDialog)
     ON_WM_QUERYDRAGICON()
     ON_WM_CREATE()
     ON_WM_DESTROY()
+    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+    ON_WM_DROPFILES()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+    ON_WM_CAPTURECHANGED()
+    ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 BOOL CViewerDlg::OnInitDialog() {
@@ -65,8 +88,12 @@ BOOL CViewerDlg::OnInitDialog() {
     SendMessage(WM_SETICON, ICON_BIG, (LPARAM)m_hIcon);
     SendMessage(WM_SETICON, ICON_SMALL, (LPARAM)m_hIcon);
 
-    // The light field, whatever the path holds.
-    m_pLightField = LoadLightField(m_strLightFieldPath);
+    // The light field start-up loaded; with none, an empty one (grey).
+    if (m_pLightField == nullptr) m_pLightField = new CLightField(std::string());
+
+    // Files dropped on the dialog, and Ctrl+O.
+    DragAcceptFiles();
+    m_hAccel = CreateAcceleratorTable(kAccelerators, sizeof kAccelerators / sizeof kAccelerators[0]);
 
     // The view area's device context, with its OpenGL pixel format.
     m_hDC = ::GetDC(GetDlgItem(IDC_VIEW_AREA)->GetSafeHwnd());
@@ -151,12 +178,123 @@ void CViewerDlg::OnDestroy() {
 }
 
 BOOL CViewerDlg::DestroyWindow() {
-    if (m_pRedrawThread != nullptr) {
-        // Stop, and keep answering the thread's control reads until it ends.
-        m_pRedrawThread->m_bStop = true;
-        AnsweringWait(m_pRedrawThread->m_hThread);
-        delete m_pRedrawThread;
-        m_pRedrawThread = nullptr;
-    }
+    StopRedrawThread();
     return CDialog::DestroyWindow();
+}
+
+void CViewerDlg::StopRedrawThread() {
+    if (m_pRedrawThread == nullptr) return;
+    // Stop, and keep answering the thread's control reads until it ends.
+    m_pRedrawThread->m_bStop = true;
+    AnsweringWait(m_pRedrawThread->m_hThread);
+    delete m_pRedrawThread;
+    m_pRedrawThread = nullptr;
+}
+
+BOOL CViewerDlg::PreTranslateMessage(MSG* pMsg) {
+    if (m_hAccel != nullptr && TranslateAccelerator(m_hWnd, m_hAccel, pMsg)) return TRUE;
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+// --- Opening another light field ------------------------------------------------
+
+void CViewerDlg::OpenLightField(const CString& path) {
+    // The render thread reads the light field: it ends before the light
+    // field goes, and the memory is free before the next one loads.
+    StopRedrawThread();
+    delete m_pLightField;
+    m_pLightField = LoadLightFieldShowingProgress(path, this);
+    if (m_pLightField == nullptr) m_pLightField = new CLightField(std::string());  // cancelled: grey
+    StartRedrawThread();
+}
+
+void CViewerDlg::OnFileOpen() {
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kOpenFilter, this);
+    if (dlg.DoModal() == IDOK) OpenLightField(dlg.GetPathName());
+}
+
+void CViewerDlg::OnDropFiles(HDROP hDropInfo) {
+    // One light field shows at a time: the first of the files dropped.
+    CString path;
+    const UINT length = DragQueryFile(hDropInfo, 0, nullptr, 0);
+    if (length > 0) {
+        std::string buffer(length + 1, '\0');
+        DragQueryFile(hDropInfo, 0, &buffer[0], length + 1);
+        buffer.resize(length);
+        path = buffer;
+    }
+    DragFinish(hDropInfo);
+    if (!path.IsEmpty()) OpenLightField(path);
+}
+
+// --- The mouse on the view ------------------------------------------------------
+
+CRect CViewerDlg::ViewAreaRect() const {
+    CRect rect;
+    GetDlgItem(IDC_VIEW_AREA)->GetWindowRect(&rect);
+    ScreenToClient(&rect);
+    return rect;
+}
+
+int CViewerDlg::SliderPos(int nID) const { return static_cast<int>(GetDlgItem(nID)->SendMessage(TBM_GETPOS, 0, 0)); }
+
+void CViewerDlg::SetSliderPos(int nID, int nPos) {
+    // The render thread reads the new position with its next pass.
+    GetDlgItem(nID)->SendMessage(TBM_SETPOS, TRUE, nPos);
+}
+
+void CViewerDlg::OnLButtonDown(UINT nFlags, CPoint point) {
+    if (!ViewAreaRect().PtInRect(point)) {
+        CDialog::OnLButtonDown(nFlags, point);
+        return;
+    }
+    m_bDragging = TRUE;
+    m_ptDragStart = point;
+    m_nDragStartX = SliderPos(IDC_TRANSLATE_X_SLIDER);
+    m_nDragStartY = SliderPos(IDC_TRANSLATE_Y_SLIDER);
+    SetCapture();
+}
+
+void CViewerDlg::OnMouseMove(UINT nFlags, CPoint point) {
+    if (!m_bDragging) {
+        CDialog::OnMouseMove(nFlags, point);
+        return;
+    }
+    const CRect view = ViewAreaRect();
+    CWnd* pX = GetDlgItem(IDC_TRANSLATE_X_SLIDER);
+    CWnd* pY = GetDlgItem(IDC_TRANSLATE_Y_SLIDER);
+    const int x = DraggedSliderPos(m_nDragStartX, point.x - m_ptDragStart.x, view.Width(),
+                                   static_cast<int>(pX->SendMessage(TBM_GETRANGEMIN)),
+                                   static_cast<int>(pX->SendMessage(TBM_GETRANGEMAX)), kDragSignX);
+    const int y = DraggedSliderPos(m_nDragStartY, point.y - m_ptDragStart.y, view.Height(),
+                                   static_cast<int>(pY->SendMessage(TBM_GETRANGEMIN)),
+                                   static_cast<int>(pY->SendMessage(TBM_GETRANGEMAX)), kDragSignY);
+    if (x != SliderPos(IDC_TRANSLATE_X_SLIDER)) SetSliderPos(IDC_TRANSLATE_X_SLIDER, x);
+    if (y != SliderPos(IDC_TRANSLATE_Y_SLIDER)) SetSliderPos(IDC_TRANSLATE_Y_SLIDER, y);
+}
+
+void CViewerDlg::OnLButtonUp(UINT nFlags, CPoint point) {
+    if (!m_bDragging) {
+        CDialog::OnLButtonUp(nFlags, point);
+        return;
+    }
+    OnMouseMove(nFlags, point);
+    ReleaseCapture();  // ends the drag, by WM_CAPTURECHANGED
+}
+
+void CViewerDlg::OnCaptureChanged(CWnd* pWnd) {
+    m_bDragging = FALSE;
+    CDialog::OnCaptureChanged(pWnd);
+}
+
+BOOL CViewerDlg::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) {
+    CPoint client = pt;
+    ScreenToClient(&client);
+    if (!ViewAreaRect().PtInRect(client)) return CDialog::OnMouseWheel(nFlags, zDelta, pt);
+    const int notches = WheelNotches(zDelta, WHEEL_DELTA, m_nWheelRemainder);
+    if (notches != 0) {
+        // The slider keeps the position within its range.
+        SetSliderPos(IDC_FOCUS_SLIDER, SliderPos(IDC_FOCUS_SLIDER) + kWheelSign * notches);
+    }
+    return TRUE;
 }

@@ -9,7 +9,9 @@ class CRedrawThread;
 // The main window: a fixed-size dialog with the view area on the left and
 // the controls on the right. It owns the light field and the render thread,
 // which reads the controls by itself and draws the view area; the dialog
-// reacts to no control.
+// reacts to no control. It opens another light field when one is dropped on
+// it or chosen with Ctrl+O, and moves the sliders when the mouse drags or
+// turns its wheel over the view area.
 class CViewerDlg : public CDialog {
 public:
     explicit CViewerDlg(CWnd* pParent = nullptr);
@@ -20,11 +22,18 @@ public:
     static void SetupPixelFormat(HDC hDC);
 
     BOOL DestroyWindow() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
-    CString m_strLightFieldPath;     // set by start-up before DoModal; empty for none
+    // Replaces the light field with the one at path: the render thread
+    // stops, the light field goes, the new one loads (with the loading
+    // window if that takes long) and a new render thread starts from pass
+    // one. An unreadable path or a cancelled load leaves the view grey.
+    void OpenLightField(const CString& path);
+
     HDC m_hDC;                       // the view area's device context, lent to the render thread
     HICON m_hIcon;                   // the application icon, shared: never destroyed
-    CLightField* m_pLightField;      // owned; read-only to the render thread
+    HACCEL m_hAccel;                 // the dialog's keys (Ctrl+O)
+    CLightField* m_pLightField;      // owned; read-only to the render thread; set by start-up, else empty
     CRedrawThread* m_pRedrawThread;  // owned; null when it is not running
 
 protected:
@@ -36,10 +45,28 @@ protected:
     HCURSOR OnQueryDragIcon();
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnDestroy();
+    void OnFileOpen();
+    void OnDropFiles(HDROP hDropInfo);
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnMouseMove(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnCaptureChanged(CWnd* pWnd);
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
 
     DECLARE_MESSAGE_MAP()
 
 private:
     void SetupSlider(int nID, int nMin, int nMax, int nPos, int nTicFreq);
     void StartRedrawThread();
+    void StopRedrawThread();
+    CRect ViewAreaRect() const;  // in the client area, device pixels
+    int SliderPos(int nID) const;
+    void SetSliderPos(int nID, int nPos);
+
+    // A drag across the view: where it started, and the sliders then.
+    BOOL m_bDragging;
+    CPoint m_ptDragStart;
+    int m_nDragStartX;
+    int m_nDragStartY;
+    int m_nWheelRemainder;  // part of a wheel notch not yet stepped
 };

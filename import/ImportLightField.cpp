@@ -72,6 +72,10 @@ private:
             for (;;) {
                 const std::size_t index = m_next++;
                 if (index >= m_plan.views.size() || m_failed) return;
+                if (m_options.cancelled && m_options.cancelled()) {
+                    Fail("the import was cancelled");
+                    return;
+                }
                 std::string error;
                 if (!Place(index, oneImage, error)) {
                     Fail(error);

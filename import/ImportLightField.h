@@ -49,6 +49,7 @@ struct ImportOptions {
     std::int32_t width = 0, height = 0;                                // resample the views to this size; 0: keep
     unsigned threads = 2;                                              // decoding threads
     std::function<void(int done, int total)> progress;                 // hears each finished view
+    std::function<bool()> cancelled;                                   // asked before each view: true stops
 };
 
 // What the import found and chose, for the user to read.
@@ -71,7 +72,8 @@ struct ImportedLightField {
 };
 
 // Imports path, a folder or an image. On failure returns false with a
-// message in error that names the file at fault. A light field larger than
+// message in error that names the file at fault; an import that cancelled
+// stopped returns false too, with its samples released. A light field larger than
 // kMaxLightFieldSampleBytes is refused before anything is decoded.
 bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
                       std::string& error);

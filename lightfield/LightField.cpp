@@ -1,5 +1,6 @@
 #include "lightfield/LightField.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,9 +33,27 @@ std::string NoSamples(const std::string& path, const std::string& why) {
     return path + " holds no light field samples: " + why;
 }
 
+// Reads wanted bytes, as one fread would, but in steps that count into
+// progress and stop early once it is cancelled; gives the bytes read.
+std::size_t ReadCounting(std::FILE* file, unsigned char* into, std::size_t wanted, LoadProgress* progress) {
+    if (!progress) return std::fread(into, 1, wanted, file);
+    constexpr std::size_t kStep = std::size_t(8) << 20;
+    std::size_t got = 0;
+    while (got < wanted && !progress->Cancelled()) {
+        const std::size_t step = std::min(kStep, wanted - got);
+        const std::size_t read = std::fread(into + got, 1, step, file);
+        got += read;
+        progress->done.store(static_cast<std::int64_t>(got), std::memory_order_relaxed);
+        if (read != step) break;
+    }
+    return got;
+}
+
 }  // namespace
 
 CLightField::CLightField(const std::string& path) { Load(path, nullptr); }
+
+CLightField::CLightField(const std::string& path, LoadProgress& progress) { Load(path, nullptr, &progress); }
 
 CLightField::CLightField(const std::string& path, LightFieldLoadReport& report) { Load(path, &report); }
 
@@ -68,7 +87,7 @@ void CLightField::Assign(const LightFieldHeader& h, std::unique_ptr<Rgb8[], Free
 
 void CLightField::MakeEmpty() { Assign(LightFieldHeader(), nullptr); }
 
-void CLightField::Load(const std::string& path, LightFieldLoadReport* report) {
+void CLightField::Load(const std::string& path, LightFieldLoadReport* report, LoadProgress* progress) {
     MakeEmpty();
     Note(report, LightFieldProblem::None, std::string());
 
@@ -111,10 +130,14 @@ void CLightField::Load(const std::string& path, LightFieldLoadReport* report) {
     std::unique_ptr<Rgb8[], FreeDeleter> array(
         static_cast<Rgb8*>(std::calloc(count > 0 ? static_cast<std::size_t>(count) : 1, sizeof(Rgb8))));
     if (!array) throw std::bad_alloc();
-    // One request, counted in bytes so that a sample cut short by the end of
-    // the file keeps the bytes it has. Only the report looks at the count.
+    // One request (in steps, when someone counts), counted in bytes so that a
+    // sample cut short by the end of the file keeps the bytes it has. Only the
+    // report looks at the count.
     const std::size_t wanted = sizeof(Rgb8) * static_cast<std::size_t>(count);
-    const std::size_t got = count > 0 ? std::fread(array.get(), 1, wanted, file.get()) : 0;
+    if (progress) progress->total.store(static_cast<std::int64_t>(wanted), std::memory_order_relaxed);
+    const std::size_t got =
+        count > 0 ? ReadCounting(file.get(), reinterpret_cast<unsigned char*>(array.get()), wanted, progress) : 0;
+    if (progress && progress->Cancelled()) return;  // the samples go with array
     if (report && got != wanted) {
         const std::string cause = std::ferror(file.get()) ? std::string(": ") + std::strerror(errno) : std::string();
         Note(report, LightFieldProblem::ShortSamples,

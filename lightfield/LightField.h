@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lightfield/LightFieldHeader.h"
+#include "lightfield/LoadProgress.h"
 #include "lightfield/Rgb8.h"
 
 // What a load found wrong with a light field file.
@@ -39,6 +40,10 @@ public:
     // leaves the constructor (as std::bad_alloc); every other failure gives
     // an empty light field.
     explicit CLightField(const std::string& path);
+    // Loads as above, counting the sample bytes read in progress (total is
+    // set once the header is read). A load stopped by progress.cancel gives
+    // an empty light field, its samples already released.
+    CLightField(const std::string& path, LoadProgress& progress);
     // A light field made in memory (an import): the header and its samples
     // in file order, copied. Counts the loader would refuse, or a sample count
     // that does not match them, give an empty light field; running out of
@@ -96,8 +101,9 @@ private:
 
     CLightField(const std::string& path, LightFieldLoadReport& report);
 
-    // Loads path; with a report, also says what was wrong with the file.
-    void Load(const std::string& path, LightFieldLoadReport* report);
+    // Loads path; with a report, also says what was wrong with the file;
+    // with progress, counts and may stop.
+    void Load(const std::string& path, LightFieldLoadReport* report, LoadProgress* progress = nullptr);
     // Takes the header's fields and the samples (null for none).
     void Assign(const LightFieldHeader& header, std::unique_ptr<Rgb8[], FreeDeleter> array);
     void MakeEmpty();

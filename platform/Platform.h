@@ -52,6 +52,8 @@
 //     Wnd.h            CWnd, CMenu, ::GetDlgItem, ::SendMessage, ::GetClientRect, ::GetDC, ::DrawIcon ...
 //     Dialog.h         CDialog (DoModal and its steps), CDataExchange
 //     App.h            CWinApp, CCommandLineInfo, the command-line rule, AfxGetApp, AfxMessageBox
+//     Input.h          the mouse messages, SetCapture, GetKeyState, accelerators, dropped files
+//     FileDialog.h     CFileDialog
 //   gl/
 //     Graphics.h       PIXELFORMATDESCRIPTOR, ChoosePixelFormat, SetPixelFormat, wgl*, SwapBuffers
 //     GL.h             the system's OpenGL header (glPixelStorei, glDrawPixels)
@@ -68,4 +70,6 @@
 #include "platform/thread/Thread.h"
 #include "platform/window/App.h"
 #include "platform/window/Dialog.h"
+#include "platform/window/FileDialog.h"
+#include "platform/window/Input.h"
 #include "platform/window/Wnd.h"

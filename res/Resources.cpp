@@ -4,7 +4,7 @@
 
 namespace {
 
-const DialogTemplate* const kDialogs[] = {&kViewerDialogTemplate, &kAboutDialogTemplate};
+const DialogTemplate* const kDialogs[] = {&kViewerDialogTemplate, &kAboutDialogTemplate, &kLoadingDialogTemplate};
 
 }  // namespace
 

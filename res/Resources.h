@@ -1,6 +1,6 @@
 #pragma once
 
-// The program's resources: both dialog templates, the string table, the
+// The program's resources: the dialog templates, the string table, the
 // icon and the version record, gathered in one table for the window layer:
 //     AfxRegisterResources(MireloResources());
 
@@ -9,8 +9,9 @@
 const ResourceTable& MireloResources();
 
 // The parts, for code that looks at one of them directly.
-extern const DialogTemplate kViewerDialogTemplate;  // IDD_VIEWER_DIALOG
-extern const DialogTemplate kAboutDialogTemplate;   // IDD_ABOUTBOX
+extern const DialogTemplate kViewerDialogTemplate;   // IDD_VIEWER_DIALOG
+extern const DialogTemplate kAboutDialogTemplate;    // IDD_ABOUTBOX
+extern const DialogTemplate kLoadingDialogTemplate;  // IDD_LOADING
 extern const StringResource kStringTable[];
 extern const std::size_t kStringTableSize;
 extern const IconResource kIconTable[];

@@ -9,7 +9,12 @@
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
 #define IDD_VIEWER_DIALOG 102
+#define IDD_LOADING 103
 #define IDR_MAINFRAME 128
+
+// The loading window's controls.
+#define IDC_LOADING_TEXT 1010
+#define IDC_LOADING_PROGRESS 1011
 
 #define IDM_ABOUTBOX 0x0010  // system-menu command: low four bits zero, below 0xF000
 

@@ -122,5 +122,22 @@ public:                                           \
 #define ON_WM_QUERYDRAGICON() \
     MIRELO_MSG_ENTRY(WM_QUERYDRAGICON, 0, return reinterpret_cast<LRESULT>(self->OnQueryDragIcon());)
 #define ON_WM_CLOSE() MIRELO_MSG_ENTRY(WM_CLOSE, 0, self->OnClose(); return 0;)
+#define ON_WM_TIMER() MIRELO_MSG_ENTRY(WM_TIMER, 0, self->OnTimer(static_cast<UINT_PTR>(wParam)); return 0;)
+#define MIRELO_MOUSE_ENTRY(message, memberFxn)                                                                       \
+    MIRELO_MSG_ENTRY(message, 0,                                                                                     \
+                     self->memberFxn(static_cast<UINT>(wParam), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); \
+                     return 0;)
+#define ON_WM_LBUTTONDOWN() MIRELO_MOUSE_ENTRY(WM_LBUTTONDOWN, OnLButtonDown)
+#define ON_WM_LBUTTONUP() MIRELO_MOUSE_ENTRY(WM_LBUTTONUP, OnLButtonUp)
+#define ON_WM_MOUSEMOVE() MIRELO_MOUSE_ENTRY(WM_MOUSEMOVE, OnMouseMove)
+#define ON_WM_MOUSEWHEEL()                                                                                  \
+    MIRELO_MSG_ENTRY(WM_MOUSEWHEEL, 0,                                                                      \
+                     return self->OnMouseWheel(GET_KEYSTATE_WPARAM(wParam), GET_WHEEL_DELTA_WPARAM(wParam), \
+                                               CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));)
+#define ON_WM_CAPTURECHANGED()                                                                                       \
+    MIRELO_MSG_ENTRY(WM_CAPTURECHANGED, 0, self->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(lParam))); \
+                     return 0;)
+#define ON_WM_DROPFILES() \
+    MIRELO_MSG_ENTRY(WM_DROPFILES, 0, self->OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;)
 // A handler for any message: LRESULT memberFxn(WPARAM, LPARAM).
 #define ON_MESSAGE(message, memberFxn) MIRELO_MSG_ENTRY(message, 0, return self->memberFxn(wParam, lParam);)

@@ -14,6 +14,12 @@ static_assert(TBM_GETPOS == WM_USER, "a trackbar's first message is WM_USER");
 #define BM_SETCHECK 0x00F1
 #define BST_INDETERMINATE 2
 
+// Progress bars.
+#define PBM_SETPOS (WM_USER + 2)
+#define PBM_GETPOS (WM_USER + 8)
+#define PBM_SETRANGE32 (WM_USER + 6)
+#define PBM_GETRANGE (WM_USER + 7)
+
 // Trackbars (TBM_GETPOS is WM_USER).
 #define TBM_GETRANGEMIN (WM_USER + 1)
 #define TBM_GETRANGEMAX (WM_USER + 2)
@@ -50,6 +56,60 @@ static_assert(TBM_GETPOS == WM_USER, "a trackbar's first message is WM_USER");
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
+#define WM_TIMER 0x0113
+#define WM_KEYDOWN 0x0100
+#define WM_KEYUP 0x0101
+#define WM_SYSKEYDOWN 0x0104
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
+#define WM_RBUTTONDOWN 0x0204
+#define WM_RBUTTONUP 0x0205
+#define WM_MOUSEWHEEL 0x020A
+#define WM_CAPTURECHANGED 0x0215
+#define WM_DROPFILES 0x0233
+
+// Mouse messages: which buttons and keys are down (wParam), the wheel's
+// turn in the high word of WM_MOUSEWHEEL's wParam, positive away from the
+// user, WHEEL_DELTA a notch.
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define MK_MBUTTON 0x0010
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(wParam) (static_cast<short>(HIWORD(wParam)))
+#define GET_KEYSTATE_WPARAM(wParam) (LOWORD(wParam))
+#define GET_X_LPARAM(lParam) (static_cast<int>(static_cast<short>(LOWORD(lParam))))
+#define GET_Y_LPARAM(lParam) (static_cast<int>(static_cast<short>(HIWORD(lParam))))
+
+// Virtual keys (WM_KEYDOWN's wParam; the letters and digits are their
+// upper-case characters, 'A' to 'Z' and '0' to '9').
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_DELETE 0x2E
+#define VK_F1 0x70
+#define VK_F4 0x73
+
+// Accelerator flags (ACCEL::fVirt).
+#define FVIRTKEY 0x01
+#define FSHIFT 0x04
+#define FCONTROL 0x08
+#define FALT 0x10
 
 // WM_SETICON / WM_GETICON.
 #define ICON_SMALL 0
@@ -67,6 +127,7 @@ static_assert(TBM_GETPOS == WM_USER, "a trackbar's first message is WM_USER");
 // Command identifiers.
 #define IDOK 1
 #define IDCANCEL 2
+#define ID_FILE_OPEN 0xE101
 #define ID_HELP 0xE146
 
 // Notifications carried in the high word of WM_COMMAND's wParam.
@@ -144,6 +205,12 @@ static_assert(TBM_GETPOS == WM_USER, "a trackbar's first message is WM_USER");
 #define SM_CYICON 12
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
+
+// File dialogs (CFileDialog's flags).
+#define OFN_READONLY 0x00000001L
+#define OFN_HIDEREADONLY 0x00000004L
+#define OFN_PATHMUSTEXIST 0x00000800L
+#define OFN_FILEMUSTEXIST 0x00001000L
 
 // Message boxes.
 #define MB_OK 0x00000000L

@@ -54,6 +54,8 @@ MIRELO_DECLARE_HANDLE(HGLRC);
 MIRELO_DECLARE_HANDLE(HICON);
 MIRELO_DECLARE_HANDLE(HMENU);
 MIRELO_DECLARE_HANDLE(HINSTANCE);
+MIRELO_DECLARE_HANDLE(HDROP);   // the files of one drop, for WM_DROPFILES
+MIRELO_DECLARE_HANDLE(HACCEL);  // an accelerator table
 #undef MIRELO_DECLARE_HANDLE
 typedef HICON HCURSOR;  // a cursor and an icon share one kind of handle
 typedef void* HANDLE;
@@ -62,6 +64,7 @@ struct POINT {
     LONG x = 0;
     LONG y = 0;
 };
+typedef POINT* LPPOINT;
 
 struct SIZE {
     LONG cx = 0;
@@ -77,6 +80,17 @@ struct RECT {
 typedef RECT* LPRECT;
 typedef const RECT* LPCRECT;
 
+// A point with a constructor.
+class CPoint : public POINT {
+public:
+    CPoint() = default;
+    CPoint(int initX, int initY) {
+        x = initX;
+        y = initY;
+    }
+    CPoint(const POINT& p) : POINT(p) {}
+};
+
 // A rectangle with its size at hand.
 class CRect : public RECT {
 public:
@@ -90,9 +104,30 @@ public:
     CRect(const RECT& r) : RECT(r) {}
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
+    BOOL PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom ? TRUE : FALSE; }
     operator LPRECT() { return this; }
     operator LPCRECT() const { return this; }
 };
+
+// A message as a window's thread receives it, for PreTranslateMessage.
+struct MSG {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    DWORD time = 0;
+    POINT pt;
+};
+typedef MSG* LPMSG;
+
+// One entry of an accelerator table: a key with its modifiers (FVIRTKEY,
+// FSHIFT, FCONTROL, FALT) and the command it sends.
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
+typedef ACCEL* LPACCEL;
 
 // What a painting handler gets from BeginPaint.
 struct PAINTSTRUCT {

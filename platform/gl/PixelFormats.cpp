@@ -141,6 +141,9 @@ BOOL SetPixelFormat(HDC hDC, int iPixelFormat, const PIXELFORMATDESCRIPTOR* ppfd
     window->setFlag(Qt::WindowTransparentForInput, true);
     QWidget* container = QWidget::createWindowContainer(window, host);
     container->setFocusPolicy(Qt::NoFocus);
+    // Drops pass through to the host's window, as the mouse does: a container
+    // would take them for the GL window, which has no use for them.
+    container->setAcceptDrops(false);
     container->setGeometry(host->rect());
     container->show();
     window->create();

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QShortcutEvent>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/window/detail/Icon.h"
@@ -226,6 +227,34 @@ void Trackbar::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+// --- Progress bar --------------------------------------------------------------
+
+ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(false);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+LRESULT ProgressBar::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+    handled = true;
+    switch (message) {
+    case PBM_SETRANGE32: {
+        const LRESULT old = MAKELPARAM(minimum(), maximum());
+        setRange(static_cast<int>(wParam), static_cast<int>(lParam));
+        return old;
+    }
+    case PBM_GETRANGE: return wParam ? minimum() : maximum();
+    case PBM_SETPOS: {
+        const int old = value();
+        setValue(std::clamp(static_cast<int>(wParam), minimum(), maximum()));
+        return old;
+    }
+    case PBM_GETPOS: return value();
+    default: handled = false; return 0;
+    }
+}
+
 // --- Factory -------------------------------------------------------------------
 
 QWidget* CreateControl(const DialogItemTemplate& item, QWidget* parent, WindowKind& kind, ControlWindow*& control,
@@ -272,6 +301,13 @@ QWidget* CreateControl(const DialogItemTemplate& item, QWidget* parent, WindowKi
     if (className == "msctls_trackbar32") {
         kind = WindowKind::Trackbar;
         auto* w = new Trackbar(item.style, parent);
+        control = w;
+        identity = &w->identity;
+        return w;
+    }
+    if (className == "msctls_progress32") {
+        kind = WindowKind::Progress;
+        auto* w = new ProgressBar(parent);
         control = w;
         identity = &w->identity;
         return w;

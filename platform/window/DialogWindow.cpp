@@ -3,11 +3,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <cmath>
@@ -15,6 +21,7 @@
 
 #include "platform/window/App.h"
 #include "platform/window/detail/Controls.h"
+#include "platform/window/detail/Input.h"
 #include "platform/window/detail/SystemMenu.h"
 #include "platform/window/detail/WindowRecord.h"
 
@@ -135,8 +142,66 @@ void DialogWidget::resizeEvent(QResizeEvent* event) {
 }
 
 bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && HandleDialogKey(static_cast<QKeyEvent*>(event))) return true;
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // The dialog's own look at the key comes first, once: on the widget
+        // the key went to, not again as it passes up to the dialog.
+        QWidget* focus = QApplication::focusWidget();
+        if ((watched == focus || (watched == this && !focus)) &&
+            PreTranslateKey(hwnd, WindowRegistry::Instance().FromWidget(focus), *key))
+            return true;
+        if (HandleDialogKey(key)) return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+// The mouse reaches the dialog on its background and on its statics, which
+// let it through; the controls that take it keep it.
+void DialogWidget::mousePressEvent(QMouseEvent* event) {
+    if (!SendMouseMessage(hwnd, *this, *event)) QWidget::mousePressEvent(event);
+}
+
+void DialogWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (!SendMouseMessage(hwnd, *this, *event)) QWidget::mouseReleaseEvent(event);
+}
+
+void DialogWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!SendMouseMessage(hwnd, *this, *event)) QWidget::mouseMoveEvent(event);
+}
+
+void DialogWidget::wheelEvent(QWheelEvent* event) { SendWheelMessage(hwnd, *this, *event); }
+
+namespace {
+
+// The local files and folders a drag carries; empty when it carries
+// anything else.
+std::vector<std::string> DraggedPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths.push_back(url.toLocalFile().toStdString());
+    }
+    return paths;
+}
+
+}  // namespace
+
+void DialogWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (AcceptsDroppedFiles(hwnd) && !DraggedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void DialogWidget::dragMoveEvent(QDragMoveEvent* event) {
+    if (AcceptsDroppedFiles(hwnd) && !DraggedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void DialogWidget::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths = DraggedPaths(event->mimeData());
+    if (paths.empty() || !AcceptsDroppedFiles(hwnd)) return;
+    event->acceptProposedAction();
+    // The drop ends first, so the program that dragged is not kept waiting
+    // while the files are opened.
+    QTimer::singleShot(0, this, [this, paths] { SendDroppedFiles(hwnd, paths); });
 }
 
 // The keys a dialog takes before its controls: F1, Alt+F4, Alt+Space,
@@ -237,7 +302,8 @@ HWND CreateDialogWindow(const DialogTemplate& t, HWND owner, CWnd* wnd) {
             w->resize(::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
         if (!(item.style & WS_VISIBLE)) w->hide();
         if (item.style & WS_DISABLED) w->setEnabled(false);
-        if (kind != WindowKind::Static) w->setFocusPolicy(item.style & WS_TABSTOP ? Qt::StrongFocus : Qt::ClickFocus);
+        const bool takesFocus = kind != WindowKind::Static && kind != WindowKind::Progress;
+        if (takesFocus) w->setFocusPolicy(item.style & WS_TABSTOP ? Qt::StrongFocus : Qt::ClickFocus);
         w->installEventFilter(widget);
 
         HWND child = RegisterWidget(w, kind, hwnd, item.id, item.style, item.exStyle, control);
@@ -247,7 +313,7 @@ HWND CreateDialogWindow(const DialogTemplate& t, HWND owner, CWnd* wnd) {
 
         if (auto* label = dynamic_cast<StaticText*>(w); label && label->HasMnemonic())
             mnemonicLabels.emplace_back(label, tabStops.size());
-        if (kind != WindowKind::Static && (item.style & WS_TABSTOP)) tabStops.push_back(w);
+        if (takesFocus && (item.style & WS_TABSTOP)) tabStops.push_back(w);
     }
     for (std::size_t i = 1; i < tabStops.size(); ++i) QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
     // A label's mnemonic moves the focus to the next tab-stop control.

@@ -43,8 +43,20 @@ public:
     HDC BeginPaint(PAINTSTRUCT* ps);
     void EndPaint(const PAINTSTRUCT* ps);
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
+    void ScreenToClient(LPPOINT lpPoint) const;
+    void ScreenToClient(LPRECT lpRect) const;
+    void ClientToScreen(LPPOINT lpPoint) const;
+    CWnd* SetCapture();
+    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer = nullptr);
+    BOOL KillTimer(UINT_PTR nIDEvent);
+    void DragAcceptFiles(BOOL bAccept = TRUE);
 
     virtual BOOL DestroyWindow();
+
+    // Sees each key press of the window's dialog before the dialog and its
+    // controls do (WM_KEYDOWN, or WM_SYSKEYDOWN with Alt, to the focused
+    // control); TRUE takes the key.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
 
     // Handles one message: the map first, the default handling otherwise.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -64,6 +76,13 @@ public:
     void OnSysCommand(UINT nID, LPARAM lParam);
     HCURSOR OnQueryDragIcon();
     void OnClose();
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnMouseMove(UINT nFlags, CPoint point);
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    void OnCaptureChanged(CWnd* pWnd);
+    void OnDropFiles(HDROP hDropInfo);
 
 protected:
     // Called for WM_COMMAND: the map's ON_COMMAND entries.
@@ -120,5 +139,9 @@ HICON LoadIcon(HINSTANCE hInstance, UINT id);
 HDC GetDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hDC);  // 1 when the DC was the window's and is released
 HWND WindowFromDC(HDC hDC);         // hInstance is ignored: the program's own resources
+// WM_TIMER to the window every uElapse milliseconds (at least 10) until
+// KillTimer; setting a timer again restarts it. The callback is ignored.
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, void* lpTimerFunc);
+BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent);
 // The X11 window id of a top-level window, for tools that drive the screen.
 unsigned long GetNativeWindowId(HWND hWnd);

@@ -348,3 +348,53 @@ TEST(LightFieldInMemory, HoldsWhatLoadingTheSameFileGives) {
     ExpectEmpty(CLightField(negative, samples.data(), 12), "a negative count");
     ExpectEmpty(CLightField(CountsHeader(1024, 1024, 32, 32), samples.data(), 12), "too large");
 }
+
+TEST(LightFieldLoad, CountingLoadGivesWhatThePlainLoadGives) {
+    // Samples over several of the counting load's 8 MiB reads, and files cut
+    // at and around a read's end.
+    TempDir dir;
+    const LightFieldHeader h = CountsHeader(1024, 1024, 7, 1);  // 22 MB of samples
+    const std::vector<unsigned char> whole = LightFieldBytes(h, [](int s, int t, int u, int) {
+        return Rgb8{static_cast<std::uint8_t>(s * 7 + u), static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(u)};
+    });
+    const std::size_t step = std::size_t(8) << 20;
+    const struct {
+        const char* name;
+        std::size_t bytes;  // of the file, header included
+    } cases[] = {
+        {"whole", whole.size()},
+        {"cut at a read's end", kLightFieldHeaderSize + step},
+        {"cut just past it", kLightFieldHeaderSize + step + 1},
+        {"cut inside a sample", kLightFieldHeaderSize + 2 * step + 2},
+        {"header only", kLightFieldHeaderSize},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File(std::string(c.name) + ".lf");
+        WriteFile(path, std::vector<unsigned char>(whole.begin(), whole.begin() + std::ptrdiff_t(c.bytes)));
+        const CLightField plain(path);
+        LoadProgress progress;
+        const CLightField counted(path, progress);
+        ASSERT_EQ(counted.sampleCount, plain.sampleCount) << c.name;
+        ASSERT_NE(counted.samples, nullptr) << c.name;
+        EXPECT_EQ(std::memcmp(counted.samples.get(), plain.samples.get(), sizeof(Rgb8) * plain.sampleCount), 0)
+            << c.name;
+        EXPECT_EQ(progress.total.load(), std::int64_t(whole.size() - kLightFieldHeaderSize)) << c.name;
+        EXPECT_EQ(progress.done.load(), std::int64_t(c.bytes - kLightFieldHeaderSize)) << c.name;
+    }
+    // Files that give nothing give nothing counted either.
+    WriteFile(dir.File("negative.lf"), HeaderBytes(CountsHeader(2, -2, 2, 2)));
+    for (const std::string& path : {dir.File("absent.lf"), dir.File("negative.lf"), std::string()}) {
+        LoadProgress progress;
+        ExpectEmpty(CLightField(path, progress), path.c_str());
+        EXPECT_EQ(progress.done.load(), 0) << path;
+    }
+}
+
+TEST(LightFieldLoad, CancelledLoadKeepsNothing) {
+    TempDir dir;
+    WriteFile(dir.File("a.lf"), LightFieldBytes(CountsHeader(3, 2, 2, 1), Distinct));
+    LoadProgress progress;
+    progress.cancel = true;
+    ExpectEmpty(CLightField(dir.File("a.lf"), progress), "cancelled before it read a sample");
+    EXPECT_EQ(progress.done.load(), 0);
+}

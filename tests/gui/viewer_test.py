@@ -17,6 +17,7 @@ import tempfile
 import time
 import unittest
 
+import xdnd
 import xsession as x
 
 TITLE = "Light Field Viewer"
@@ -80,6 +81,36 @@ class Viewer:
         x.activate(self.window)
         x.key(*keys)
 
+    def centre(self):
+        return self.view.x + self.view.width // 2, self.view.y + self.view.height // 2
+
+    def drop(self, *paths):
+        """Drops paths on the view, as a file manager would; fails unless the
+        viewer takes the drop."""
+        if not xdnd.drop_files(self.window, *self.centre(), list(paths)):
+            raise AssertionError(f"the viewer refused the drop of {paths}")
+
+    def status(self, field):
+        """A number from /proc/PID/status, such as VmRSS (kB)."""
+        with open(f"/proc/{self.process.pid}/status") as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+        raise AssertionError(f"no {field} in /proc/{self.process.pid}/status")
+
+    def threads(self):
+        """The viewer's threads, but for the workers of Qt's own thread pool,
+        which come and go on Qt's schedule (they end after 30 s idle)."""
+        task = f"/proc/{self.process.pid}/task"
+        names = []
+        for t in os.listdir(task):
+            try:
+                with open(f"{task}/{t}/comm") as f:
+                    names.append(f.read().strip())
+            except OSError:  # ended meanwhile
+                pass
+        return sum(1 for n in names if n != "Thread (pooled)")
+
     def wait_exit(self, timeout=10):
         """The exit status; what the program wrote is kept in self.output."""
         try:
@@ -99,6 +130,10 @@ class Viewer:
 
     def __exit__(self, *exc):
         self.kill()
+
+
+def grey(view):
+    return x.Image(view.width, view.height, bytes(GREY) * (view.width * view.height))
 
 
 def render(lightfield, width, height, *options):
@@ -228,8 +263,7 @@ class NoLightFieldTest(ViewerCase):
         for args in ([], [os.path.join(self.tmp.name, "missing.lf")], [fifo], [image_fifo], ["/dev/zero"]):
             with self.subTest(args=args), Viewer(*args) as viewer:
                 v = viewer.view
-                self.assertViewBecomes(viewer, x.Image(v.width, v.height, bytes(GREY) * (v.width * v.height)),
-                                       "a view with no light field")
+                self.assertViewBecomes(viewer, grey(v), "a view with no light field")
                 viewer.key("alt+n")
                 viewer.key("Return")
                 self.assertEqual(viewer.wait_exit(), 0)
@@ -392,6 +426,296 @@ def _cmdline(pid):
             return f.read()
     except OSError:
         return b""
+
+
+def pinhole(lightfield, view, *options):
+    """The frame without depth of field, which every pass repeats."""
+    return render(lightfield, view.width, view.height, "--depth-of-field", "off", "--passes", "1", *options)
+
+
+def make_file(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def views_folder(tmp, lightfield, name):
+    """lightfield's views as a camera-array folder, and the file packing it gives."""
+    folder = os.path.join(tmp, name)
+    subprocess.run([TOOLS["pack"], "--unpack", lightfield, "-o", folder], check=True, capture_output=True, timeout=120)
+    os.remove(os.path.join(folder, "mirelo-pack.json"))
+    packed = os.path.join(tmp, name + ".lf")
+    subprocess.run([TOOLS["pack"], folder, "-o", packed], check=True, capture_output=True, timeout=120)
+    return folder, packed
+
+
+def sample(tmp, name, cameras, size):
+    path = os.path.join(tmp, name)
+    subprocess.run([TOOLS["sample"], path, "--cameras", cameras, "--size", size],
+                   check=True, capture_output=True, timeout=120)
+    return path
+
+
+class OpeningCase(ViewerCase):
+    """A second light field, a folder of views, an image and a file that is
+    not a light field, to open in a running viewer."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        tmp = cls.tmp.name
+        cls.other = sample(tmp, "other.lf", "5x5", "64x48")
+        cls.folder, cls.packed = views_folder(tmp, cls.other, "views")
+        cls.image = os.path.join(cls.folder, "out_00_00.png")
+        cls.broken = make_file(os.path.join(tmp, "broken.lf"), b"not a light field")
+
+
+class DropTest(OpeningCase):
+    def test_dropped_files_replace_the_light_field(self):
+        with Viewer(self.lightfield) as viewer:
+            v = viewer.view
+            viewer.key("alt+n")  # depth of field off: each pass is the same frame
+            self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the light field at start-up")
+            # Each drop shows something other than the one before it.
+            cases = [
+                ("a light field file", [self.other], pinhole(self.other, v)),
+                ("an image (one image needs its layout given)", [self.image], grey(v)),
+                ("a folder of views, as its packed file", [self.folder], pinhole(self.packed, v)),
+                ("a file that is no light field", [self.broken], grey(v)),
+                ("two files: the first opens", [self.lightfield, self.other], pinhole(self.lightfield, v)),
+            ]
+            for name, paths, expected in cases:
+                with self.subTest(drop=name):
+                    viewer.drop(*paths)
+                    self.assertViewBecomes(viewer, expected, f"after dropping {name}")
+                    self.assertEqual(x.windows_named(TITLE, viewer.process.pid), [viewer.window],
+                                     "the viewer keeps its one window and its title")
+            viewer.key("Escape")
+            self.assertEqual(viewer.wait_exit(), 0)
+            # Only the image said why it gave nothing: the importer's reason.
+            self.assertIn(b"say how its views are laid out", viewer.output)
+
+
+class OpenDialogTest(OpeningCase):
+    def test_ctrl_o_opens_what_is_typed(self):
+        with Viewer(self.lightfield) as viewer:
+            v = viewer.view
+            viewer.key("alt+n")
+            self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the light field at start-up")
+            cases = [
+                ("a light field file's path", self.other, pinhole(self.other, v)),
+                ("Escape: nothing opens", None, pinhole(self.other, v)),
+                ("a folder's path", self.folder, pinhole(self.packed, v)),
+                ("an unreadable file's path", self.broken, grey(v)),
+            ]
+            for name, path, expected in cases:
+                with self.subTest(typed=name):
+                    viewer.key("ctrl+o")
+                    dialog = x.wait_for(lambda: x.windows_named("Open", viewer.process.pid), 10,
+                                        'the window "Open"')[0]
+                    x.activate(dialog)
+                    if path is None:
+                        x.key("Escape")
+                    else:
+                        x.run("xdotool", "type", "--delay", "20", path)
+                        x.key("Return")
+                    x.wait_for(lambda: not x.windows_named("Open", viewer.process.pid), 10, "the dialog to close")
+                    self.assertViewBecomes(viewer, expected, f"after {name}")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+
+def drag_pos(start, pixels, extent, sign):
+    """A slider's position after a drag, as the viewer computes it: a drag
+    across the whole view spans the slider's range of 0 to 100."""
+    moved = pixels * 100 * sign
+    steps = (abs(moved) + extent // 2) // extent
+    return min(100, max(0, start + (steps if moved >= 0 else -steps)))
+
+
+class MouseTest(ViewerCase):
+    def test_dragging_the_view_moves_the_camera(self):
+        with Viewer(self.lightfield) as viewer:
+            v = viewer.view
+            viewer.key("alt+n")
+            cx, cy = viewer.centre()
+            g = x.geometry(viewer.window)
+            background = (g.x + g.width - 20, g.y + g.height - 10)  # below the sliders
+            # Drags, in parts of the view's size, from the view's centre or
+            # from where given; the scene follows the pointer, so a drag to
+            # the right lowers Translate X and one down raises Translate Y.
+            cases = [
+                ("a quarter to the right", None, (0.25, 0)),
+                ("a tenth up", None, (0, -0.1)),
+                ("left and down, past the view's edges", None, (-1.5, 1.5)),
+                ("from the background: no change", background, (-0.5, -0.5)),
+                ("a little right and up", None, (0.13, -0.07)),
+            ]
+            tx, ty = 50, 50
+            for name, start, (fx, fy) in cases:
+                with self.subTest(drag=name):
+                    x0, y0 = start or (cx, cy)
+                    dx, dy = round(fx * v.width), round(fy * v.height)
+                    x.run("xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1",
+                          "mousemove", "--sync", str(x0 + dx // 2), str(y0 + dy // 2),
+                          "mousemove", "--sync", str(x0 + dx), str(y0 + dy), "mouseup", "1")
+                    if start is None:
+                        tx, ty = drag_pos(tx, dx, v.width, -1), drag_pos(ty, dy, v.height, +1)
+                    self.assertViewBecomes(viewer, pinhole(self.lightfield, v, "--translate-x", str(tx),
+                                                           "--translate-y", str(ty)),
+                                           f"{name}: translate X {tx}, Y {ty}")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+    def test_the_wheel_steps_focal_distance(self):
+        with Viewer(self.lightfield) as viewer:
+            viewer.wait_settled()
+            slider = dialog_rect(viewer, 231, 113, 149, 16)
+
+            def set_by_keys(pos):
+                viewer.key("alt+f", "Home", *["Right"] * pos)
+
+            def looks():
+                return x.screenshot(slider).data
+            # How the slider looks at each position, focused, set by its keys.
+            reference = {}
+            for pos in range(11):
+                set_by_keys(pos)
+                reference[pos] = x.wait_for(lambda: looks() if looks() == looks() else None, 10, "a still slider")
+            set_by_keys(5)
+            x.wait_for(lambda: looks() == reference[5], 10, "the slider at 5")
+            # Over the view (a move with --sync to where the pointer already is
+            # would wait for ever, so the pointer goes there once).
+            x.run("xdotool", "mousemove", "--sync", *map(str, viewer.centre()))
+            # A notch up (button 4) focuses farther.
+            cases = [("two notches up", 4, 2, 7), ("three down", 5, 3, 4), ("six down, past 0", 5, 6, 0),
+                     ("twelve up, past 10", 4, 12, 10)]
+            for name, button, notches, expected in cases:
+                with self.subTest(wheel=name):
+                    x.run("xdotool", "click", "--repeat", str(notches), "--delay", "30", str(button))
+                    seen = [None]
+
+                    def at_expected():
+                        seen[0] = looks()
+                        return seen[0] == reference[expected]
+                    try:
+                        x.wait_for(at_expected, 10, f"Focal Distance {expected}")
+                    except AssertionError:
+                        matches = [p for p, r in reference.items() if r == seen[0]]
+                        self.fail(f"{name}: the slider shows position {matches or 'unknown'}, not {expected}")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+
+def noise_folder(tmp):
+    """A folder of 25 x 25 views of 512 x 512 pixels of noise (one image,
+    linked under every name): an import that takes seconds to decode."""
+    folder = os.path.join(tmp, "noise")
+    os.mkdir(folder)
+    first = os.path.join(folder, "out_00_00.png")
+    subprocess.run(["convert", "-size", "512x512", "xc:", "+noise", "Random", "-depth", "8", first],
+                   check=True, capture_output=True, timeout=60)
+    for r in range(25):
+        for c in range(25):
+            if (r, c) != (0, 0):
+                os.link(first, os.path.join(folder, f"out_{r:02}_{c:02}.png"))
+    return folder
+
+
+class SlowLoadTest(ViewerCase):
+    LOADING = "Loading"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.slow = noise_folder(cls.tmp.name)
+
+    def cancel(self, how, pid):
+        """Cancels the loading window of pid, by Escape or by its Cancel button."""
+        window = x.wait_for(lambda: x.windows_named(self.LOADING, pid), 20, f'the window "{self.LOADING}"')[0]
+        # Where the window manager leaves it: the window is centred again once framed.
+        last = [None]
+
+        def settled():
+            g = x.geometry(window)
+            same, last[0] = repr(g) == repr(last[0]), g
+            return g if same and x.focused_window() == window else None
+        g = x.wait_for(settled, 10, "the loading window to settle")
+        self.assertGreater(dark_pixels(x.screenshot(x.Geometry(g.x, g.y, g.width, g.height // 3))), 20,
+                           "the loading window shows no text")
+        if how == "Escape":
+            x.activate(window)
+            x.key("Escape")
+        else:  # the Cancel button, at (163, 43, 50, 14) of the 220 x 64 units of the window
+            ux, uy = g.width / 220, g.height / 64
+            # The pointer comes onto the button as a hand moves it: a window
+            # that appears under a still pointer misses its first click.
+            x.run("xdotool", "mousemove", "--sync", str(g.x + 5), str(g.y + 5))
+            x.click(round(g.x + (163 + 25) * ux), round(g.y + (43 + 7) * uy))
+        x.wait_for(lambda: not x.windows_named(self.LOADING, pid), 20, "the loading window to close")
+
+    def test_cancelling_at_start_up_ends_the_program(self):
+        for how in ("Escape", "the Cancel button"):
+            with self.subTest(cancel=how):
+                process = subprocess.Popen([TOOLS["mirelo"], self.slow], stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                try:
+                    self.cancel(how, process.pid)
+                    out, err = process.communicate(timeout=20)
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait(10)
+                self.assertEqual(process.returncode, 0)
+                self.assertEqual(out + err, b"", "a cancel is no error")
+
+    def test_cancelling_a_later_open_leaves_grey(self):
+        with Viewer(self.lightfield) as viewer:
+            v = viewer.view
+            viewer.key("alt+n")
+            self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the light field at start-up")
+            resident = viewer.status("VmRSS")
+            for how in ("Escape", "the Cancel button"):
+                with self.subTest(cancel=how):
+                    viewer.drop(self.slow)
+                    self.cancel(how, viewer.process.pid)
+                    self.assertViewBecomes(viewer, grey(v), "the view after a cancel")
+                    # The import's half-filled samples (491 MB) are gone.
+                    self.assertLess(viewer.status("VmRSS"), resident + 100_000, "kB resident after the cancel")
+                    viewer.drop(self.lightfield)
+                    self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "opening again after a cancel")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+
+class ReplaceManyTest(ViewerCase):
+    def test_fifty_replacements_mid_pass_keep_threads_and_memory_bounded(self):
+        tmp = self.tmp.name
+        # Light fields of 9 MB: one kept for each replacement would show.
+        files = [sample(tmp, "a.lf", "9x9", "192x192"), sample(tmp, "b.lf", "9x9", "200x184")]
+        # Under AddressSanitizer freed blocks wait in a quarantine (256 MB
+        # unless told) that would read as growth: a small one here.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=16"]))
+        with Viewer(files[0], env={"ASAN_OPTIONS": asan}) as viewer:
+            v = viewer.view
+            viewer.wait_settled()
+            # Counted while the render thread runs: between a drop and its
+            # opening there is none for a moment.
+            threads = viewer.threads()
+            # Depth of field on: the render thread is always inside a pass.
+            for i in range(4):
+                viewer.drop(files[i % 2])
+            resident = viewer.status("VmRSS")
+            for i in range(50):
+                viewer.drop(files[i % 2])
+            viewer.key("alt+n")
+            self.assertViewBecomes(viewer, pinhole(files[1], v), "the last file dropped")
+            x.wait_for(lambda: viewer.threads() <= threads, 10,
+                       f"the threads to come back to {threads} (now {viewer.threads()})")
+            self.assertLess(viewer.status("VmRSS"), resident + 40_000, "kB resident after 50 more replacements")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
 
 # Controls that show text, with their rectangles in dialog units.
 TEXT_CONTROLS = {

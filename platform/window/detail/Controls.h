@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 
@@ -98,6 +99,15 @@ protected:
 private:
     void RangeChanged();
     bool m_pageSet = false;
+};
+
+// "msctls_progress32": a bar that fills from the left, 0 to 100 unless
+// PBM_SETRANGE32 sets another range. It takes no focus and no input.
+class ProgressBar : public QProgressBar, public ControlWindow {
+public:
+    explicit ProgressBar(QWidget* parent);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    ControlIdentity identity;
 };
 
 // Builds the control of one template item (nullptr for an unknown class).

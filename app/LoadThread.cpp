@@ -1,0 +1,26 @@
+#include "app/LoadThread.h"
+
+#include <new>
+#include <string>
+
+#include "app/ImportedLightField.h"
+#include "import/ImportLightField.h"
+#include "lightfield/LightField.h"
+
+CLoadThread::CLoadThread() : m_pLightField(nullptr) { m_bAutoDelete = FALSE; }
+
+CLoadThread::~CLoadThread() { delete m_pLightField; }
+
+BOOL CLoadThread::InitInstance() {
+    // The whole work of the thread; FALSE: no Run follows.
+    try {
+        const std::string name(m_strPath.GetString());
+        if (!name.empty() && IsImportablePath(name))
+            m_pLightField = NewImportedLightField(name, m_progress);
+        else
+            m_pLightField = new CLightField(name, m_progress);
+    } catch (const std::bad_alloc&) {
+        m_pLightField = new CLightField(std::string());
+    }
+    return FALSE;
+}

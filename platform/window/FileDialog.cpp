@@ -1,0 +1,101 @@
+// The file dialog: Qt's own file dialog, which also lets an open dialog
+// choose a folder.
+
+#include "platform/window/FileDialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "platform/window/App.h"
+#include "platform/window/detail/WindowRecord.h"
+
+namespace mirelo {
+
+namespace {
+
+// Qt's name filters from the pairs of a filter: "Name (*.a *.b)" each.
+QStringList NameFilters(const QString& filter) {
+    QStringList filters;
+    const QStringList parts = filter.split('|');
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i].trimmed();
+        const QString patterns = parts[i + 1].trimmed();
+        if (name.isEmpty() || patterns.isEmpty()) break;
+        // The name's own "(...)" goes: Qt reads the patterns from the end.
+        if (name.endsWith(')') && name.contains('(')) name = name.left(name.lastIndexOf('(')).trimmed();
+        QStringList list = patterns.split(';', Qt::SkipEmptyParts);
+        for (QString& p : list) p = p.trimmed();
+        filters << name + " (" + list.join(' ') + ")";
+    }
+    return filters;
+}
+
+// An open dialog that takes a folder too. Qt's own dialog opens a chosen
+// folder to show what it holds; this one returns it instead, so that a
+// folder of views opens as a whole. Double-clicking a folder still enters it.
+class OpenFileOrFolderDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    QString chosen;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && QFileInfo(files[0]).isDir()) {
+            chosen = files[0];
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+        if (result() == QDialog::Accepted && !selectedFiles().isEmpty()) chosen = selectedFiles()[0];
+    }
+};
+
+QWidget* ParentWidget(CWnd* parent) {
+    if (!parent)
+        if (CWinApp* app = AfxGetApp()) parent = app->m_pMainWnd;
+    std::shared_ptr<WindowRecord> record = OwnedRecord(parent ? parent->m_hWnd : nullptr);
+    return record && record->widget ? record->widget->window() : nullptr;
+}
+
+}  // namespace
+
+}  // namespace mirelo
+
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName, DWORD dwFlags,
+                         LPCTSTR lpszFilter, CWnd* pParentWnd)
+    : m_bOpenFileDialog(bOpenFileDialog),
+      m_strDefExt(lpszDefExt),
+      m_strFileName(lpszFileName),
+      m_strFilter(lpszFilter),
+      m_pParentWnd(pParentWnd) {
+    m_ofn.Flags = dwFlags;
+}
+
+CString CFileDialog::GetFileName() const {
+    return CString(QFileInfo(m_strPathName.GetString()).fileName().toStdString());
+}
+
+INT_PTR CFileDialog::DoModal() {
+    if (!QApplication::instance()) return IDCANCEL;
+    QWidget* parent = mirelo::ParentWidget(m_pParentWnd);
+    const char* title = m_ofn.lpstrTitle ? m_ofn.lpstrTitle : (m_bOpenFileDialog ? "Open" : "Save As");
+
+    mirelo::OpenFileOrFolderDialog dialog(parent, QString::fromUtf8(title));
+    // Qt's own dialog on every desktop: the one that can return a folder.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (m_ofn.lpstrInitialDir) dialog.setDirectory(QString::fromUtf8(m_ofn.lpstrInitialDir));
+    if (!m_strDefExt.IsEmpty()) dialog.setDefaultSuffix(QString::fromUtf8(m_strDefExt.GetString()));
+    const QStringList filters = mirelo::NameFilters(QString::fromUtf8(m_strFilter.GetString()));
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (!m_strFileName.IsEmpty()) dialog.selectFile(QString::fromUtf8(m_strFileName.GetString()));
+
+    // The dialog's loop answers what other threads send meanwhile, as any
+    // modal loop does.
+    if (dialog.exec() != QDialog::Accepted || dialog.chosen.isEmpty()) return IDCANCEL;
+    m_strPathName = dialog.chosen.toStdString();
+    return IDOK;
+}
