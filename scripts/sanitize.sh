@@ -16,7 +16,10 @@ labels=() targets=()
 case "$kind" in
 address) build=build-asan sanitizers=address,undefined ;;
 thread)
-  build=build-tsan sanitizers=thread labels=(-L 'platform|gui')
+  # Two viewer tests stay out: the thread sanitizer makes their long renders
+  # and their 16 s import about ten times slower, past the waits they are
+  # built around. Every other window and viewer test runs.
+  build=build-tsan sanitizers=thread labels=(-L 'platform|gui' -E 'gui[.]viewer[.](ViewRenderTest|SlowLoadTest)')
   targets=(--target mirelo mirelo-render mirelo-sample mirelo-pack mirelo_platform_tests mirelo_platform_gui_tests)
   ;;
 *) echo "sanitize.sh: unknown kind '$kind' (address or thread)" >&2; exit 2 ;;
@@ -26,8 +29,8 @@ scripts/install-deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRELO_SANITIZE="$sanitizers"
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 
-# Leaks that the system's libraries keep until exit are set aside by exact
-# frame (lsan.supp). Qt, Mesa, glib and xcb are not built with the thread
+# Leaks that the system's libraries keep until exit are set aside in
+# lsan.supp, each with its reason. Qt, Mesa, glib and xcb are not built with the thread
 # sanitizer, so it sees neither their loads and stores nor the futexes they
 # lock with; it checks every access of our own code, and only those.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:verify_asan_link_order=0
