@@ -5,6 +5,7 @@ file list as text/uri-list, spoken through libX11 by ctypes."""
 import ctypes
 import ctypes.util
 import os
+import select
 import time
 import urllib.parse
 
@@ -54,6 +55,7 @@ _x11.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long
 _x11.XChangeProperty.argtypes = [ctypes.c_void_p, Window, Atom, Atom, ctypes.c_int, ctypes.c_int, ctypes.c_char_p,
                                  ctypes.c_int]
 _x11.XPending.argtypes = [ctypes.c_void_p]
+_x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
 _x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
 _x11.XFlush.argtypes = [ctypes.c_void_p]
 _x11.XDestroyWindow.argtypes = [ctypes.c_void_p, Window]
@@ -107,7 +109,9 @@ class _Drag:
         event = _Event()
         while time.monotonic() < deadline:
             if not _x11.XPending(self.dpy):
-                time.sleep(0.01)
+                # Until the server sends something, or the deadline.
+                remaining = max(0.0, deadline - time.monotonic())
+                select.select([_x11.XConnectionNumber(self.dpy)], [], [], remaining)
                 continue
             _x11.XNextEvent(self.dpy, ctypes.byref(event))
             if event.type == SELECTION_REQUEST:
