@@ -60,9 +60,14 @@ bool LooksLikeBenchmarkFolder(const std::vector<std::string>& names) {
 
 bool PlanBenchmarkFolder(const std::string& folder, const std::vector<std::string>& names, ViewPlan& plan,
                          std::string& error) {
-    const std::string path = folder + "/" + kParameters;
     IniValues values;
-    if (!ReadIniFile(path, values, error)) return false;
+    if (!ReadIniFile(folder + "/" + kParameters, values, error)) return false;
+    return PlanBenchmarkViews(folder, names, values, plan, error);
+}
+
+bool PlanBenchmarkViews(const std::string& folder, const std::vector<std::string>& names, const IniValues& values,
+                        ViewPlan& plan, std::string& error) {
+    const std::string path = folder + "/" + kParameters;
     std::int32_t columns = 0, rows = 0;
     double baseline = 0.0, focusDistance = 0.0, low = 0.0, high = 0.0;
     if (!Count(values, path, "num_cams_x", columns, error) || !Count(values, path, "num_cams_y", rows, error) ||
