@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <regex>
 
 #include "import/FolderLayouts.h"
@@ -82,7 +83,9 @@ bool PlanBenchmarkViews(const std::string& folder, const std::vector<std::string
 
     // View index = row x num_cams_x + column, row 0 at the top.
     const std::size_t count = std::size_t(columns) * std::size_t(rows);
-    std::vector<std::string> byIndex(count);
+    // The views found, by index: as many as the folder has, however many
+    // cameras the parameters claim.
+    std::map<std::size_t, std::string> byIndex;
     for (const std::string& name : names) {
         std::smatch match;
         if (!std::regex_match(name, match, BenchmarkName())) continue;
@@ -92,18 +95,19 @@ bool PlanBenchmarkViews(const std::string& folder, const std::vector<std::string
                     std::to_string(columns) + " x " + std::to_string(rows) + " cameras of " + path;
             return false;
         }
-        if (!byIndex[index].empty()) {
-            error = folder + ": " + byIndex[index] + " and " + name + " are both view " + std::to_string(index);
+        const auto [it, inserted] = byIndex.emplace(index, name);
+        if (!inserted) {
+            error = folder + ": " + it->second + " and " + name + " are both view " + std::to_string(index);
             return false;
         }
-        byIndex[index] = name;
     }
     plan.columns = columns;
     plan.rows = rows;
     plan.files.clear();
     plan.views.clear();
     for (std::size_t i = 0; i < count; ++i) {
-        if (byIndex[i].empty()) {
+        const auto it = byIndex.find(i);
+        if (it == byIndex.end()) {
             std::string number = std::to_string(i);
             number.insert(0, number.size() < 3 ? 3 - number.size() : 0, '0');
             error = folder + "/input_Cam" + number + ".png is missing: view " + std::to_string(i) + " of " + path;
@@ -111,7 +115,7 @@ bool PlanBenchmarkViews(const std::string& folder, const std::vector<std::string
         }
         ViewSource source;
         source.file = int(plan.files.size());
-        plan.files.push_back(folder + "/" + byIndex[i]);
+        plan.files.push_back(folder + "/" + it->second);
         plan.views.push_back(source);
     }
     plan.disparity = DisparityRange{low, high};
