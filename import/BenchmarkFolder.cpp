@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <regex>
 
 #include "import/FolderLayouts.h"
@@ -60,9 +61,14 @@ bool LooksLikeBenchmarkFolder(const std::vector<std::string>& names) {
 
 bool PlanBenchmarkFolder(const std::string& folder, const std::vector<std::string>& names, ViewPlan& plan,
                          std::string& error) {
-    const std::string path = folder + "/" + kParameters;
     IniValues values;
-    if (!ReadIniFile(path, values, error)) return false;
+    if (!ReadIniFile(folder + "/" + kParameters, values, error)) return false;
+    return PlanBenchmarkViews(folder, names, values, plan, error);
+}
+
+bool PlanBenchmarkViews(const std::string& folder, const std::vector<std::string>& names, const IniValues& values,
+                        ViewPlan& plan, std::string& error) {
+    const std::string path = folder + "/" + kParameters;
     std::int32_t columns = 0, rows = 0;
     double baseline = 0.0, focusDistance = 0.0, low = 0.0, high = 0.0;
     if (!Count(values, path, "num_cams_x", columns, error) || !Count(values, path, "num_cams_y", rows, error) ||
@@ -77,7 +83,9 @@ bool PlanBenchmarkFolder(const std::string& folder, const std::vector<std::strin
 
     // View index = row x num_cams_x + column, row 0 at the top.
     const std::size_t count = std::size_t(columns) * std::size_t(rows);
-    std::vector<std::string> byIndex(count);
+    // The views found, by index: as many as the folder has, however many
+    // cameras the parameters claim.
+    std::map<std::size_t, std::string> byIndex;
     for (const std::string& name : names) {
         std::smatch match;
         if (!std::regex_match(name, match, BenchmarkName())) continue;
@@ -87,18 +95,19 @@ bool PlanBenchmarkFolder(const std::string& folder, const std::vector<std::strin
                     std::to_string(columns) + " x " + std::to_string(rows) + " cameras of " + path;
             return false;
         }
-        if (!byIndex[index].empty()) {
-            error = folder + ": " + byIndex[index] + " and " + name + " are both view " + std::to_string(index);
+        const auto [it, inserted] = byIndex.emplace(index, name);
+        if (!inserted) {
+            error = folder + ": " + it->second + " and " + name + " are both view " + std::to_string(index);
             return false;
         }
-        byIndex[index] = name;
     }
     plan.columns = columns;
     plan.rows = rows;
     plan.files.clear();
     plan.views.clear();
     for (std::size_t i = 0; i < count; ++i) {
-        if (byIndex[i].empty()) {
+        const auto it = byIndex.find(i);
+        if (it == byIndex.end()) {
             std::string number = std::to_string(i);
             number.insert(0, number.size() < 3 ? 3 - number.size() : 0, '0');
             error = folder + "/input_Cam" + number + ".png is missing: view " + std::to_string(i) + " of " + path;
@@ -106,7 +115,7 @@ bool PlanBenchmarkFolder(const std::string& folder, const std::vector<std::strin
         }
         ViewSource source;
         source.file = int(plan.files.size());
-        plan.files.push_back(folder + "/" + byIndex[i]);
+        plan.files.push_back(folder + "/" + it->second);
         plan.views.push_back(source);
     }
     plan.disparity = DisparityRange{low, high};

@@ -17,6 +17,14 @@ const std::regex& CameraArrayName() {
     return name;
 }
 
+// A row or column number of a name, held at 4097 once past 4096: enough for
+// the limit below, where atoi would wrap a long run of digits round to any int.
+int IndexOfDigits(const std::string& digits) {
+    int value = 0;
+    for (char c : digits) value = std::min(value * 10 + (c - '0'), 4097);
+    return value;
+}
+
 struct NamedView {
     int row = 0;
     int column = 0;
@@ -60,8 +68,8 @@ bool PlanCameraArrayFolder(const std::string& folder, const std::vector<std::str
         std::smatch match;
         if (!std::regex_match(name, match, CameraArrayName())) continue;
         NamedView view;
-        view.row = std::atoi(match[1].str().c_str());
-        view.column = std::atoi(match[2].str().c_str());
+        view.row = IndexOfDigits(match[1].str());
+        view.column = IndexOfDigits(match[2].str());
         if (view.row > 4096 || view.column > 4096) {
             error = folder + "/" + name + ": row or column beyond 4096";
             return false;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "import/IniFile.h"
 #include "import/ViewPlan.h"
 
 // The layouts of a folder with one image per view. Each reads the names
@@ -17,6 +18,9 @@ bool PlanCameraArrayFolder(const std::string& folder, const std::vector<std::str
 // input_CamNNN.png with parameters.cfg, which gives the grid and the disparity range.
 bool PlanBenchmarkFolder(const std::string& folder, const std::vector<std::string>& names, ViewPlan& plan,
                          std::string& error);
+// The same with parameters.cfg already read into values.
+bool PlanBenchmarkViews(const std::string& folder, const std::vector<std::string>& names, const IniValues& values,
+                        ViewPlan& plan, std::string& error);
 
 // Every image of the folder in natural name order, row by row, on a grid of
 // columns x rows cameras (the files column by column with transposed).

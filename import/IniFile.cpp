@@ -21,6 +21,10 @@ bool ReadIniFile(const std::string& path, IniValues& values, std::string& error)
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
+    return ReadIni(in, path, values, error);
+}
+
+bool ReadIni(std::istream& in, const std::string& path, IniValues& values, std::string& error) {
     std::string section;
     std::string line;
     int number = 0;

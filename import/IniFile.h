@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <map>
 #include <string>
 
@@ -11,3 +12,7 @@ using IniValues = std::map<std::string, std::map<std::string, std::string>>;
 // Reads path. False with a message naming the file and the line when a
 // line is neither a section, a key = value pair, a comment nor blank.
 bool ReadIniFile(const std::string& path, IniValues& values, std::string& error);
+
+// Reads the lines of in as ReadIniFile reads the file's; path names the
+// text in messages.
+bool ReadIni(std::istream& in, const std::string& path, IniValues& values, std::string& error);

@@ -15,17 +15,25 @@ const char* const kNames[6] = {"refocusDivisor", "refocusNumerator", "focusScale
 
 }  // namespace
 
+std::string PackSettingsText(const std::array<float, 6>& floats) {
+    // Nine significant digits read back as the same float.
+    std::string text = "{\n";
+    for (int i = 0; i < 6; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "  \"%s\": %.9g%s\n", kNames[i], double(floats[std::size_t(i)]),
+                      i < 5 ? "," : "");
+        text += line;
+    }
+    return text + "}\n";
+}
+
 bool WritePackSettings(const std::string& path, const std::array<float, 6>& floats, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    // Nine significant digits read back as the same float.
-    std::fputs("{\n", file);
-    for (int i = 0; i < 6; ++i)
-        std::fprintf(file, "  \"%s\": %.9g%s\n", kNames[i], double(floats[std::size_t(i)]), i < 5 ? "," : "");
-    std::fputs("}\n", file);
+    std::fputs(PackSettingsText(floats).c_str(), file);
     const bool failed = std::ferror(file) != 0;
     if (std::fclose(file) != 0 || failed) {
         error = "cannot write " + path + ": " + std::strerror(errno);
@@ -42,7 +50,11 @@ bool ReadPackSettings(const std::string& path, std::array<float, 6>& floats, std
     }
     std::stringstream text;
     text << in.rdbuf();
-    const std::string json = text.str();
+    return ParsePackSettings(text.str(), path, floats, error);
+}
+
+bool ParsePackSettings(const std::string& json, const std::string& path, std::array<float, 6>& floats,
+                       std::string& error) {
     for (int i = 0; i < 6; ++i) {
         const std::string key = std::string("\"") + kNames[i] + "\"";
         const std::size_t at = json.find(key);
@@ -51,11 +63,13 @@ bool ReadPackSettings(const std::string& path, std::array<float, 6>& floats, std
             error = path + ": no number for \"" + kNames[i] + "\"";
             return false;
         }
+        // A number too small for a normal float reads as the nearest one
+        // (subnormal or zero) with ERANGE, which is no error: a header float
+        // written as a subnormal must read back. Too large reads as infinity.
         const char* start = json.c_str() + colon + 1;
         char* end = nullptr;
-        errno = 0;
         const float value = std::strtof(start, &end);
-        if (end == start || errno == ERANGE || !std::isfinite(value)) {
+        if (end == start || !std::isfinite(value)) {
             error = path + ": \"" + kNames[i] + "\" is not a finite number";
             return false;
         }

@@ -18,3 +18,11 @@ bool WritePackSettings(const std::string& path, const std::array<float, 6>& floa
 // Reads the file; false with a message naming it when a float is missing or
 // not a number.
 bool ReadPackSettings(const std::string& path, std::array<float, 6>& floats, std::string& error);
+
+// The file's text, as WritePackSettings writes it.
+std::string PackSettingsText(const std::array<float, 6>& floats);
+
+// Reads the floats from the file's text, as ReadPackSettings does; path names
+// the text in messages.
+bool ParsePackSettings(const std::string& json, const std::string& path, std::array<float, 6>& floats,
+                       std::string& error);

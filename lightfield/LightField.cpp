@@ -49,6 +49,20 @@ std::size_t ReadCounting(std::FILE* file, unsigned char* into, std::size_t wante
     return got;
 }
 
+// The light field, or null when the report names a problem that left it empty.
+std::unique_ptr<CLightField> UnlessEmptied(std::unique_ptr<CLightField> lightField,
+                                           const LightFieldLoadReport& report) {
+    switch (report.problem) {
+    case LightFieldProblem::None:
+    case LightFieldProblem::ShortSamples: return lightField;
+    case LightFieldProblem::CannotRead:
+    case LightFieldProblem::ShortHeader:
+    case LightFieldProblem::NegativeCount:
+    case LightFieldProblem::TooLarge: break;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 CLightField::CLightField(const std::string& path) { Load(path, nullptr); }
@@ -56,6 +70,11 @@ CLightField::CLightField(const std::string& path) { Load(path, nullptr); }
 CLightField::CLightField(const std::string& path, LoadProgress& progress) { Load(path, nullptr, &progress); }
 
 CLightField::CLightField(const std::string& path, LightFieldLoadReport& report) { Load(path, &report); }
+
+CLightField::CLightField(std::FILE* file, const std::string& name, LightFieldLoadReport& report) {
+    MakeEmpty();
+    Read(file, name, &report, nullptr);
+}
 
 CLightField::~CLightField() = default;
 
@@ -89,7 +108,6 @@ void CLightField::MakeEmpty() { Assign(LightFieldHeader(), nullptr); }
 
 void CLightField::Load(const std::string& path, LightFieldLoadReport* report, LoadProgress* progress) {
     MakeEmpty();
-    Note(report, LightFieldProblem::None, std::string());
 
     // Open; the file closes on every way out, the allocation failure included.
     if (path.empty()) return Note(report, LightFieldProblem::CannotRead, "no light field file given (an empty path)");
@@ -102,12 +120,17 @@ void CLightField::Load(const std::string& path, LightFieldLoadReport* report, Lo
         return Note(report, LightFieldProblem::CannotRead, "cannot read " + path + ": it is not a regular file");
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) return Note(report, LightFieldProblem::CannotRead, CannotRead(path, errno));
+    Read(file.get(), path, report, progress);
+}
+
+void CLightField::Read(std::FILE* file, const std::string& path, LightFieldLoadReport* report, LoadProgress* progress) {
+    Note(report, LightFieldProblem::None, std::string());
 
     // Header.
     unsigned char bytes[kLightFieldHeaderSize];
-    const std::size_t headerRead = std::fread(bytes, 1, sizeof bytes, file.get());
+    const std::size_t headerRead = std::fread(bytes, 1, sizeof bytes, file);
     if (headerRead != sizeof bytes) {
-        if (std::ferror(file.get()))  // a folder opens, but does not read
+        if (std::ferror(file))  // a folder opens, but does not read
             return Note(report, LightFieldProblem::CannotRead, CannotRead(path, errno));
         return Note(report, LightFieldProblem::ShortHeader,
                     NoSamples(path, "it is " + std::to_string(headerRead) + " bytes long, shorter than the " +
@@ -136,10 +159,10 @@ void CLightField::Load(const std::string& path, LightFieldLoadReport* report, Lo
     const std::size_t wanted = sizeof(Rgb8) * static_cast<std::size_t>(count);
     if (progress) progress->total.store(static_cast<std::int64_t>(wanted), std::memory_order_relaxed);
     const std::size_t got =
-        count > 0 ? ReadCounting(file.get(), reinterpret_cast<unsigned char*>(array.get()), wanted, progress) : 0;
+        count > 0 ? ReadCounting(file, reinterpret_cast<unsigned char*>(array.get()), wanted, progress) : 0;
     if (progress && progress->Cancelled()) return;  // the samples go with array
     if (report && got != wanted) {
-        const std::string cause = std::ferror(file.get()) ? std::string(": ") + std::strerror(errno) : std::string();
+        const std::string cause = std::ferror(file) ? std::string(": ") + std::strerror(errno) : std::string();
         Note(report, LightFieldProblem::ShortSamples,
              path + " ends inside its samples" + cause + ": it holds " + std::to_string(got) + " of the " +
                  std::to_string(wanted) + " sample bytes its counts call for; the rest are black");
@@ -150,13 +173,10 @@ void CLightField::Load(const std::string& path, LightFieldLoadReport* report, Lo
 
 std::unique_ptr<CLightField> TryLoadLightField(const std::string& path, LightFieldLoadReport& report) {
     std::unique_ptr<CLightField> lightField(new CLightField(path, report));
-    switch (report.problem) {
-    case LightFieldProblem::None:
-    case LightFieldProblem::ShortSamples: return lightField;
-    case LightFieldProblem::CannotRead:
-    case LightFieldProblem::ShortHeader:
-    case LightFieldProblem::NegativeCount:
-    case LightFieldProblem::TooLarge: break;
-    }
-    return nullptr;
+    return UnlessEmptied(std::move(lightField), report);
+}
+
+std::unique_ptr<CLightField> TryReadLightField(std::FILE* file, const std::string& name, LightFieldLoadReport& report) {
+    std::unique_ptr<CLightField> lightField(new CLightField(file, name, report));
+    return UnlessEmptied(std::move(lightField), report);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -98,12 +99,18 @@ public:
 
 private:
     friend std::unique_ptr<CLightField> TryLoadLightField(const std::string& path, LightFieldLoadReport& report);
+    friend std::unique_ptr<CLightField> TryReadLightField(std::FILE* file, const std::string& name,
+                                                          LightFieldLoadReport& report);
 
     CLightField(const std::string& path, LightFieldLoadReport& report);
+    CLightField(std::FILE* file, const std::string& name, LightFieldLoadReport& report);
 
     // Loads path; with a report, also says what was wrong with the file;
     // with progress, counts and may stop.
     void Load(const std::string& path, LightFieldLoadReport* report, LoadProgress* progress = nullptr);
+    // Reads the header and samples from an open file, as Load does once it
+    // has opened path; path names the file in messages.
+    void Read(std::FILE* file, const std::string& path, LightFieldLoadReport* report, LoadProgress* progress);
     // Takes the header's fields and the samples (null for none).
     void Assign(const LightFieldHeader& header, std::unique_ptr<Rgb8[], FreeDeleter> array);
     void MakeEmpty();
@@ -115,3 +122,9 @@ private:
 // otherwise the light field, with ShortSamples in report when the file ended
 // inside its samples. Running out of memory throws std::bad_alloc, as there.
 std::unique_ptr<CLightField> TryLoadLightField(const std::string& path, LightFieldLoadReport& report);
+
+// Reads a light field from file, a stream open for reading at the first byte
+// of the header, as TryLoadLightField reads the file it opens (it reads
+// through this function): the same light field or null, the same report.
+// name stands for the file in the messages. The stream stays open.
+std::unique_ptr<CLightField> TryReadLightField(std::FILE* file, const std::string& name, LightFieldLoadReport& report);

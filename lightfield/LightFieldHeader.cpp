@@ -78,6 +78,9 @@ LightFieldCountsCheck CheckLightFieldCounts(const LightFieldHeader& h) {
 }
 
 std::int32_t LightFieldSampleCount(const LightFieldHeader& h) {
+    // A zero count makes the product zero however large the others are, and
+    // their product alone may pass even 64 bits.
+    if (h.sCount == 0 || h.tCount == 0 || h.uCount == 0 || h.vCount == 0) return 0;
     return static_cast<std::int32_t>(std::int64_t(h.sCount) * h.tCount * h.uCount * h.vCount);
 }
 

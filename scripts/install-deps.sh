@@ -10,6 +10,8 @@ packages=(
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-dejavu-core python3
   # what the install tests check the desktop files, manual pages and package with
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev groff-base
+  # what scripts/fuzz.sh builds the fuzzers with
+  clang libclang-rt-dev
 )
 
 missing=()

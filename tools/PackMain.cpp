@@ -49,80 +49,6 @@ const char kUsage[] =
     "with Depth of Field off, surfaces of large disparity ghost where interpolation\n"
     "blends two cameras' views.\n";
 
-struct Options {
-    std::string input;
-    std::string output;
-    std::string unpack;
-    ImportOptions import;
-    bool help = false;
-    bool version = false;
-};
-
-Options ParseOptions(int argc, char** argv) {
-    Options o;
-    ArgumentReader args(argc, argv);
-    std::string name;
-    while (!args.Done()) {
-        if (!args.Next(name)) {
-            if (!o.input.empty()) throw UsageError("more than one input: '" + o.input + "' and '" + name + "'");
-            o.input = name;
-        } else if (name == "-o" || name == "--output") {
-            o.output = args.Value();
-        } else if (name == "--layout") {
-            const std::string value = args.Value();
-            const auto layout = LayoutOfName(value);
-            if (!layout) throw UsageError("unknown layout '" + value + "'");
-            o.import.layout = *layout;
-        } else if (name == "--grid" || name == "--mosaic") {
-            const Dimensions d = ParseDimensions(name, args.Value(), 1, 4096);
-            o.import.columns = d.width;
-            o.import.rows = d.height;
-            if (name == "--mosaic" && o.import.layout == ImportLayout::Detect) o.import.layout = ImportLayout::Mosaic;
-        } else if (name == "--lenslet") {
-            o.import.lensletPitch = std::int32_t(ParseInteger(name, args.Value(), 2, 64));
-        } else if (name == "--views") {
-            o.import.lensletViews = std::int32_t(ParseInteger(name, args.Value(), 1, 64));
-        } else if (name == "--flip-x" || name == "--flip-y" || name == "--transpose" || name == "--no-shear") {
-            args.NoValue();
-            bool& flag = name == "--flip-x"      ? o.import.flipX
-                         : name == "--flip-y"    ? o.import.flipY
-                         : name == "--transpose" ? o.import.transpose
-                                                 : o.import.shear;
-            flag = name != "--no-shear";
-        } else if (name == "--disparity") {
-            const NumberRange range = ParseNumberRange(name, args.Value());
-            o.import.disparity = DisparityRange{range.min, range.max};
-        } else if (name == "--size") {
-            const Dimensions d = ParseDimensions(name, args.Value(), 2, 16384);
-            o.import.width = d.width;
-            o.import.height = d.height;
-        } else if (name == "--crop") {
-            const Rectangle r = ParseRectangle(name, args.Value());
-            o.import.cropX = r.x;
-            o.import.cropY = r.y;
-            o.import.cropWidth = r.width;
-            o.import.cropHeight = r.height;
-        } else if (name == "--unpack") {
-            o.unpack = args.Value();
-        } else if (name == "--help" || name == "-h") {
-            args.NoValue();
-            o.help = true;
-        } else if (name == "--version") {
-            args.NoValue();
-            o.version = true;
-        } else {
-            throw UsageError("unknown option " + name);
-        }
-    }
-    if (o.help || o.version) return o;
-    if (!o.unpack.empty() && !o.input.empty())
-        throw UsageError("--unpack takes no other input than its file, not '" + o.input + "'");
-    if (o.unpack.empty() && o.input.empty()) throw UsageError("no input given (a folder of views or an image)");
-    if (o.output.empty())
-        throw UsageError(o.unpack.empty() ? "no output file given (-o OUT.lf)" : "no output folder given (-o DIR)");
-    return o;
-}
-
 // Shows "view i of n" on one terminal line.
 void ShowProgress(int done, int total) {
     std::fprintf(stderr, "\rmirelo-pack: view %d of %d", done, total);
@@ -147,8 +73,8 @@ void PrintSummary(const ImportSummary& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (const std::optional<int> status = ReadCommandLine("mirelo-pack", kUsage, ParseOptions, argc, argv, options))
+    PackOptions options;
+    if (const std::optional<int> status = ReadCommandLine("mirelo-pack", kUsage, ParsePackOptions, argc, argv, options))
         return *status;
     std::function<void(int, int)> progress;
     if (isatty(STDERR_FILENO)) progress = ShowProgress;

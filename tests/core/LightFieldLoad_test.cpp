@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,12 +133,20 @@ TEST(LightFieldLoad, SmallestAndZeroCountFiles) {
     ASSERT_TRUE(one.GetSample(0, 0, 0, 0, out));
     EXPECT_EQ(out, (Rgb8{9, 8, 7}));
 
-    WriteFile(dir.File("zero.lf"), HeaderBytes(CountsHeader(5, 0, 3, 3)));
-    const CLightField zero(dir.File("zero.lf"));
-    EXPECT_EQ(zero.sCount, 5);
-    EXPECT_EQ(zero.tCount, 0);
-    EXPECT_EQ(zero.sampleCount, 0);
-    EXPECT_FALSE(zero.GetSample(0, 0, 0, 0, out));
+    // A zero count gives no samples, however large the other counts are.
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    for (const LightFieldHeader& h :
+         {CountsHeader(5, 0, 3, 3), CountsHeader(kMax, kMax, kMax, 0), CountsHeader(0, kMax, 2, kMax)}) {
+        const std::string counts = std::to_string(h.sCount) + " x " + std::to_string(h.tCount) + " x " +
+                                   std::to_string(h.uCount) + " x " + std::to_string(h.vCount);
+        WriteFile(dir.File("zero.lf"), HeaderBytes(h));
+        const CLightField zero(dir.File("zero.lf"));
+        EXPECT_EQ(zero.sCount, h.sCount) << counts;
+        EXPECT_EQ(zero.tCount, h.tCount) << counts;
+        EXPECT_EQ(zero.vCount, h.vCount) << counts;
+        EXPECT_EQ(zero.sampleCount, 0) << counts;
+        EXPECT_FALSE(zero.GetSample(0, 0, 0, 0, out)) << counts;
+    }
 }
 
 TEST(LightFieldLoad, ExtraBytesAreIgnoredAndMissingSamplesAreBlack) {

@@ -101,6 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "out_00_01.png",
                  {}},
+        // A number past the int range must not wrap round to a place of the grid.
+        BadInput{"column_number_past_the_int_range",
+                 [](const std::string& f) {
+                     WriteTestPng(f + "/out_01_0888888888888888888888888888888888888801.png", SceneView(kGrid, 0, 0));
+                 },
+                 "out_01_0888888888888888888888888888888888888801.png",
+                 {}},
+        BadInput{"row_number_wrapping_to_zero",
+                 [](const std::string& f) {
+                     WriteSceneViews(kGrid, f, Plain);
+                     WriteTestPng(f + "/out_4294967296_01.png", SceneView(kGrid, 0, 1));
+                 },
+                 "out_4294967296_01.png",
+                 {}},
         BadInput{"empty_folder", [](const std::string&) {}, "", {}},
         BadInput{
             "grid_mismatch", [](const std::string& f) { WriteSceneViews(kGrid, f, Plain); }, "", {"--grid", "4x3"}},

@@ -1,5 +1,7 @@
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "PackScene.h"
 #include "PngFile.h"
 #include "ToolRun.h"
+#include "lightfield/LightFieldWriter.h"
 
 namespace {
 
@@ -160,6 +163,35 @@ TEST(PackUnpack, RepacksToTheSameBytes) {
         ASSERT_TRUE(ReadPng(folder + name, unpacked, error)) << error;
         EXPECT_TRUE(unpacked.pixels == SceneView(grid, row, column).pixels) << name;
     }
+}
+
+// Unpacking writes the header floats as text and packing reads them back:
+// every finite float must come back as it was, the smallest ones too.
+TEST(PackUnpack, KeepsTheFloatsAtTheEndsOfTheFloatRange) {
+    TempDir dir;
+    LightFieldHeader header;
+    header.sCount = 4;
+    header.tCount = 3;
+    header.uCount = 2;
+    header.vCount = 2;
+    header.refocusDivisor = std::numeric_limits<float>::denorm_min();
+    header.refocusNumerator = -1e-40f;  // subnormal
+    header.focusScale = std::numeric_limits<float>::min();
+    header.apertureScale = std::numeric_limits<float>::max();
+    header.sShiftDivisor = -0.0f;
+    header.tShiftDivisor = -std::numeric_limits<float>::max();
+    std::vector<Rgb8> samples(4 * 3 * 2 * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = Rgb8{std::uint8_t(i), std::uint8_t(3 * i), 9};
+    const std::string file = dir.File("ends.lf");
+    std::string error;
+    ASSERT_TRUE(WriteLightField(file, header, samples.data(), samples.size(), error)) << error;
+
+    ToolResult r = RunTool(PackTool(), {"--unpack", file, "-o", dir.File("views")});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    r = RunTool(PackTool(), {dir.File("views"), "-o", dir.File("again.lf")});
+    ASSERT_EQ(r.exitStatus, 0) << r.err << ReadWholeFile(dir.File("views/mirelo-pack.json"));
+    EXPECT_TRUE(ReadWholeFile(dir.File("again.lf")) == ReadWholeFile(file))
+        << ReadWholeFile(dir.File("views/mirelo-pack.json"));
 }
 
 }  // namespace
