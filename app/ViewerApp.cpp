@@ -8,6 +8,8 @@
 #include "app/ViewerCommandLine.h"
 #include "app/ViewerDlg.h"
 #include "lightfield/ApertureRandom.h"
+#include "lightfield/SampleMemory.h"
+#include "platform/memory/HugePages.h"
 #include "res/Resources.h"
 
 BEGIN_MESSAGE_MAP(CViewerApp, CWinApp)
@@ -38,6 +40,10 @@ BOOL CViewerApp::InitInstance() {
     // Before the render thread exists; runs started in different seconds
     // sample different aperture points.
     ApertureRandom::Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+
+    // Large light fields load into huge pages, which fault in 512 times
+    // less often than ordinary ones.
+    UseSampleMemory(SampleMemory{&mirelo::AllocateHugePages, &mirelo::ReleaseHugePages});
 
     // The light field named on the command line, before the dialog shows; a
     // long load shows the loading window, and a cancel there ends the program.

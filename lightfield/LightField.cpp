@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <system_error>
 
 #include "lightfield/LightFieldHeader.h"
@@ -49,6 +49,16 @@ std::size_t ReadCounting(std::FILE* file, unsigned char* into, std::size_t wante
     return got;
 }
 
+// The bytes from the stream's position to its end, or as many as can be
+// when the stream cannot seek. The position stays where it was.
+std::size_t BytesLeft(std::FILE* file) {
+    const long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return SIZE_MAX;
+    const long end = std::ftell(file);
+    if (std::fseek(file, here, SEEK_SET) != 0) return SIZE_MAX;
+    return end > here ? static_cast<std::size_t>(end - here) : 0;
+}
+
 // The light field, or null when the report names a problem that left it empty.
 std::unique_ptr<CLightField> UnlessEmptied(std::unique_ptr<CLightField> lightField,
                                            const LightFieldLoadReport& report) {
@@ -83,13 +93,12 @@ CLightField::CLightField(const LightFieldHeader& header, const Rgb8* samples, st
     if (CheckLightFieldCounts(header) != LightFieldCountsCheck::Valid) return;
     const std::int32_t expected = LightFieldSampleCount(header);
     if (count != static_cast<std::size_t>(expected)) return;
-    std::unique_ptr<Rgb8[], FreeDeleter> array(static_cast<Rgb8*>(std::malloc(count > 0 ? count * sizeof(Rgb8) : 1)));
-    if (!array) throw std::bad_alloc();
+    SampleArray array = AllocateSamples(count, count * sizeof(Rgb8));
     if (count > 0) std::memcpy(array.get(), samples, count * sizeof(Rgb8));
     Assign(header, std::move(array));
 }
 
-void CLightField::Assign(const LightFieldHeader& h, std::unique_ptr<Rgb8[], FreeDeleter> array) {
+void CLightField::Assign(const LightFieldHeader& h, SampleArray array) {
     sCount = h.sCount;
     tCount = h.tCount;
     uCount = h.uCount;
@@ -148,15 +157,14 @@ void CLightField::Read(std::FILE* file, const std::string& path, LightFieldLoadR
     }
     const std::int32_t count = LightFieldSampleCount(h);
 
-    // Samples. calloc gives zero (black) samples wherever the file ends early,
-    // and leaves untouched pages to the system until they are read into.
-    std::unique_ptr<Rgb8[], FreeDeleter> array(
-        static_cast<Rgb8*>(std::calloc(count > 0 ? static_cast<std::size_t>(count) : 1, sizeof(Rgb8))));
-    if (!array) throw std::bad_alloc();
+    // Samples. Fresh memory gives zero (black) samples wherever the file ends
+    // early; the allocator hears how much the file will fill, so that the
+    // rest costs nothing until it is read.
+    const std::size_t wanted = sizeof(Rgb8) * static_cast<std::size_t>(count);
+    SampleArray array = AllocateSamples(static_cast<std::size_t>(count), std::min(wanted, BytesLeft(file)));
     // One request (in steps, when someone counts), counted in bytes so that a
     // sample cut short by the end of the file keeps the bytes it has. Only the
     // report looks at the count.
-    const std::size_t wanted = sizeof(Rgb8) * static_cast<std::size_t>(count);
     if (progress) progress->total.store(static_cast<std::int64_t>(wanted), std::memory_order_relaxed);
     const std::size_t got =
         count > 0 ? ReadCounting(file, reinterpret_cast<unsigned char*>(array.get()), wanted, progress) : 0;

@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "lightfield/LightFieldHeader.h"
 #include "lightfield/LoadProgress.h"
 #include "lightfield/Rgb8.h"
+#include "lightfield/SampleMemory.h"
 
 // What a load found wrong with a light field file.
 enum class LightFieldProblem {
@@ -92,10 +92,7 @@ public:
 
     std::int32_t sampleCount = 0;  // product of the four counts
 
-    struct FreeDeleter {
-        void operator()(Rgb8* p) const { std::free(p); }
-    };
-    std::unique_ptr<Rgb8[], FreeDeleter> samples;  // sampleCount samples; none when empty
+    SampleArray samples;  // sampleCount samples; none when empty
 
 private:
     friend std::unique_ptr<CLightField> TryLoadLightField(const std::string& path, LightFieldLoadReport& report);
@@ -112,7 +109,7 @@ private:
     // has opened path; path names the file in messages.
     void Read(std::FILE* file, const std::string& path, LightFieldLoadReport* report, LoadProgress* progress);
     // Takes the header's fields and the samples (null for none).
-    void Assign(const LightFieldHeader& header, std::unique_ptr<Rgb8[], FreeDeleter> array);
+    void Assign(const LightFieldHeader& header, SampleArray array);
     void MakeEmpty();
 };
 

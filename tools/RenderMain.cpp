@@ -16,6 +16,8 @@
 #include "StillRender.h"
 #include "ToolArguments.h"
 #include "lightfield/LightField.h"
+#include "lightfield/SampleMemory.h"
+#include "platform/memory/HugePages.h"
 
 namespace {
 
@@ -136,6 +138,9 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = ReadCommandLine("mirelo-render", kUsage, ParseOptions, argc, argv, options))
         return *status;
     if (!options.seedGiven) options.seed = static_cast<std::uint32_t>(std::time(nullptr));
+    // Large light fields load into huge pages, which fault in 512 times
+    // less often than ordinary ones.
+    UseSampleMemory(SampleMemory{&mirelo::AllocateHugePages, &mirelo::ReleaseHugePages});
 
     // Writing the image over the light field would lose it.
     if (IsSameFile(options.input, options.output)) {

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ScopedSampleMemory.h"
 #include "TestLightFields.h"
 #include "lightfield/LightField.h"
+#include "platform/memory/HugePages.h"
 
 namespace {
 
@@ -187,15 +189,20 @@ long long ResidentBytes() {
 }
 
 // A 40-byte file whose counts claim 2 GB: the samples it does not supply are
-// black, and cost nothing, neither when loaded nor when read, nor to free.
-TEST(LightFieldLoad, SamplesAFileDoesNotSupplyCostNoMemory) {
+// black, and cost nothing, neither when loaded nor when read, nor to free;
+// in plain memory and in huge pages alike.
+class LightFieldLoadInto : public testing::TestWithParam<bool> {};
+
+TEST_P(LightFieldLoadInto, SamplesAFileDoesNotSupplyCostNoMemory) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers keep shadow memory of their own for every allocation";
 #endif
+    const ScopedSampleMemory memory(GetParam() ? SampleMemory{&mirelo::AllocateHugePages, &mirelo::ReleaseHugePages}
+                                               : PlainSampleMemory());
     TempDir dir;
     WriteFile(dir.File("claims.lf"), HeaderBytes(CountsHeader(2 * 3 * 7 * 11, 31 * 151, 331, 1)));
-    const long long before = ResidentBytes();
-    ASSERT_GT(before, 0);
+    const long long resident = ResidentBytes();
+    ASSERT_GT(resident, 0);
     {
         const CLightField lf(dir.File("claims.lf"));
         ASSERT_EQ(lf.sampleCount, 715827882);
@@ -206,9 +213,14 @@ TEST(LightFieldLoad, SamplesAFileDoesNotSupplyCostNoMemory) {
         ASSERT_TRUE(lf.GetSample(lf.sCount - 1, lf.tCount - 1, lf.uCount - 1, 0, last));
         EXPECT_EQ(sum, 0u);
         EXPECT_EQ(last, (Rgb8{0, 0, 0}));
-        EXPECT_LT(ResidentBytes() - before, 64ll << 20) << "reading the missing samples brought in real pages";
+        EXPECT_LT(ResidentBytes() - resident, 64ll << 20) << "reading the missing samples brought in real pages";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndHugePages, LightFieldLoadInto, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "HugePages" : "PlainMemory";
+                         });
 
 TEST(LightFieldLoad, HeaderIsLittleEndianOnAnyHost) {
     const unsigned char bytes[kLightFieldHeaderSize] = {
