@@ -46,7 +46,7 @@ void BlendMany(const Rgb8 (*corners)[4], const float* a, const float* b, std::si
     const D d;
     const DI di;
     const std::size_t lanes = hn::Lanes(d);
-    CornerBlock block;
+    std::int32_t value[4][3][kMaxLanes];
     double wa[kMaxLanes], wb[kMaxLanes];
     for (std::size_t k = 0; k < n; k += lanes) {
         for (std::size_t lane = 0; lane < lanes; ++lane) {
@@ -55,13 +55,16 @@ void BlendMany(const Rgb8 (*corners)[4], const float* a, const float* b, std::si
             wb[lane] = inside ? b[k + lane] : 0.0;
             for (int i = 0; i < 4; ++i) {
                 const Rgb8 c = inside ? corners[k + lane][i] : Rgb8{0, 0, 0};
-                block.value[i][0][lane] = c.r;
-                block.value[i][1][lane] = c.g;
-                block.value[i][2][lane] = c.b;
+                value[i][0][lane] = c.r;
+                value[i][1][lane] = c.g;
+                value[i][2][lane] = c.b;
             }
         }
+        VD corner[16][3];
+        for (int i = 0; i < 4; ++i)
+            for (int c = 0; c < 3; ++c) corner[i][c] = hn::PromoteTo(d, hn::LoadU(di, value[i][c]));
         VD result[3];
-        BlendGroup(block, 0, hn::LoadU(d, wa), hn::LoadU(d, wb), result);
+        BlendGroup(corner, 0, hn::LoadU(d, wa), hn::LoadU(d, wb), result);
         std::int32_t channel[3][kMaxLanes];
         for (int c = 0; c < 3; ++c) hn::StoreU(hn::DemoteTo(di, result[c]), di, channel[c]);
         for (std::size_t lane = 0; lane < lanes && k + lane < n; ++lane)

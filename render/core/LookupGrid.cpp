@@ -11,6 +11,7 @@ LookupGrid MakeLookupGrid(const CLightField& lightField, bool interpolate) {
     // With samples present every count is at least 1 and their product fits
     // an int32, so the steps do too.
     grid.samples = lightField.samples.get();
+    grid.sampleCount = lightField.sampleCount;
     std::int32_t step = 1;
     for (int axis = 0; axis < 4; ++axis) {
         grid.scale[axis] = static_cast<double>(counts[axis]) - 1.0;

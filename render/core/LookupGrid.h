@@ -10,6 +10,7 @@ class CLightField;
 // vector code wants it. Built once per pass.
 struct LookupGrid {
     const Rgb8* samples = nullptr;  // null when no lookup can hit
+    std::int32_t sampleCount = 0;   // samples in the array
     double scale[4] = {};           // count - 1 per axis (s, t, u, v), for the scaled coordinates
     double limit[4] = {};           // a cell hits when 0 <= cell < limit on every axis
     double count[4] = {};           // the counts, for the sample index

@@ -32,6 +32,7 @@ using D = hn::ScalableTag<double>;
 using DF = hn::Rebind<float, D>;
 using DI = hn::Rebind<std::int32_t, D>;
 using VD = hn::Vec<D>;
+using VI = hn::Vec<DI>;
 
 // The most lanes a vector of doubles has on any target: sizes scratch arrays.
 constexpr std::size_t kMaxLanes = HWY_MAX_BYTES / sizeof(double);
@@ -74,21 +75,36 @@ HWY_INLINE VD BlendChannel(VD p0, VD p1, VD p2, VD p3, VD a, VD b) {
     return TruncateChannel(x);
 }
 
-// Corner channels of a group of lanes, gathered as int32: [corner][channel][lane].
-struct CornerBlock {
-    std::int32_t value[16][3][kMaxLanes];
-};
-
-HWY_INLINE VD CornerChannel(const CornerBlock& block, int corner, int channel) {
-    return hn::PromoteTo(D(), hn::LoadU(DI(), block.value[corner][channel]));
+// The channels of the samples at byte offsets "at" from samples, one per
+// lane. A sample is read as four bytes, its own three and one
+// past, in one gather; unless wholeReads is false, when a lane may hold the
+// last sample, whose next byte lies beyond the array: then byte by byte.
+HWY_INLINE void SampleChannels(const Rgb8* samples, VI at, bool wholeReads, VI (&channel)[3]) {
+    const DI di;
+    VI bytes;
+    if (wholeReads) {
+        // GatherOffset takes byte offsets, and reads from any address.
+        bytes = hn::GatherOffset(di, reinterpret_cast<const std::int32_t*>(samples), at);
+    } else {
+        std::int32_t offset[kMaxLanes], packed[kMaxLanes];
+        hn::StoreU(at, di, offset);
+        const auto* base = reinterpret_cast<const std::uint8_t*>(samples);
+        for (std::size_t lane = 0; lane < hn::Lanes(di); ++lane) {
+            const std::uint8_t* sample = base + offset[lane];
+            packed[lane] = sample[0] | (sample[1] << 8) | (sample[2] << 16);
+        }
+        bytes = hn::LoadU(di, packed);
+    }
+    const VI byte = hn::Set(di, 0xFF);
+    channel[0] = hn::And(bytes, byte);
+    channel[1] = hn::And(hn::ShiftRight<8>(bytes), byte);
+    channel[2] = hn::And(hn::ShiftRight<16>(bytes), byte);
 }
 
-// Blends four corners (first four of the block, or those from "first") in
-// each channel.
-HWY_INLINE void BlendGroup(const CornerBlock& block, int first, VD a, VD b, VD (&out)[3]) {
+// Blends four corners (the four from "first") in each channel.
+HWY_INLINE void BlendGroup(const VD (&corner)[16][3], int first, VD a, VD b, VD (&out)[3]) {
     for (int c = 0; c < 3; ++c)
-        out[c] = BlendChannel(CornerChannel(block, first, c), CornerChannel(block, first + 1, c),
-                              CornerChannel(block, first + 2, c), CornerChannel(block, first + 3, c), a, b);
+        out[c] = BlendChannel(corner[first][c], corner[first + 1][c], corner[first + 2][c], corner[first + 3][c], a, b);
 }
 
 // The cells of a segment of rays, as CLightField::Interpolate finds them:
@@ -211,58 +227,67 @@ HWY_INLINE void PrefetchCorners(const LookupGrid& grid, std::int32_t index, int 
 
 HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::size_t n, int cameras,
                               Colours& colours) {
+    const D d;
+    const DI di;
+    const std::size_t lanes = hn::Lanes(d);
     if (!grid.interpolate) {
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k + kPrefetchDistance < n && cells.index[k + kPrefetchDistance] >= 0)
-                hwy::Prefetch(grid.samples + cells.index[k + kPrefetchDistance]);
-            if (cells.index[k] < 0) continue;
-            const Rgb8 c = grid.samples[cells.index[k]];
-            colours.channel[0][k] = c.r;
-            colours.channel[1][k] = c.g;
-            colours.channel[2][k] = c.b;
+        const VI lastCell = hn::Set(di, grid.sampleCount - 1);
+        for (std::size_t k = 0; k < n; k += lanes) {
+            for (std::size_t lane = 0; lane < lanes; ++lane) {
+                const std::size_t ahead = k + lane + kPrefetchDistance;
+                if (ahead < n && cells.index[ahead] >= 0) hwy::Prefetch(grid.samples + cells.index[ahead]);
+            }
+            const VI index = hn::LoadU(di, cells.index + k);
+            const auto hit = hn::And(hn::FirstN(di, n - k), index > hn::Set(di, -1));
+            if (hn::AllFalse(di, hit)) continue;
+            const VI cell = hn::IfThenElseZero(hit, index);
+            VI channel[3];
+            SampleChannels(grid.samples, cell + cell + cell, hn::AllFalse(di, hn::And(hit, index == lastCell)),
+                           channel);
+            for (int c = 0; c < 3; ++c) hn::BlendedStore(channel[c], hit, di, colours.channel[c] + k);
         }
         return;
     }
 
-    const D d;
-    const DI di;
-    const std::size_t lanes = hn::Lanes(d);
     // Corner offsets in fetch order: cameras (0,0), (0,1), (1,0), (1,1); within
     // a camera (lower, lower), (lower, upper t), (upper s, lower), (upper, upper).
     const std::int32_t s1 = grid.step[0], t1 = grid.step[1];
     const std::int32_t image[4] = {0, t1, s1, s1 + t1};
     const std::int32_t camera[4] = {0, grid.step[3], grid.step[2], grid.step[2] + grid.step[3]};
-    // Lanes that miss keep whatever corners the block held before: their
-    // blends are thrown away, so they only need to be numbers.
-    CornerBlock block = {};
+    // The one cell whose last corner is the light field's last sample, which
+    // cannot be read as four bytes.
+    const VI lastCell = hn::Set(di, grid.sampleCount - 1 - (camera[cameras - 1] + image[3]));
     for (std::size_t k = 0; k < n; k += lanes) {
-        // Gather the corners of the lanes that hit.
-        bool any = false;
-        for (std::size_t lane = 0; lane < lanes; ++lane) {
-            const std::size_t p = k + lane;
-            if (p + kPrefetchDistance < n) PrefetchCorners(grid, cells.index[p + kPrefetchDistance], cameras);
-            if (p >= n || cells.index[p] < 0) continue;
-            any = true;
-            const Rgb8* base = grid.samples + cells.index[p];
-            for (int g = 0; g < cameras; ++g)
-                for (int i = 0; i < 4; ++i) {
-                    const Rgb8 c = base[camera[g] + image[i]];
-                    block.value[4 * g + i][0][lane] = c.r;
-                    block.value[4 * g + i][1][lane] = c.g;
-                    block.value[4 * g + i][2][lane] = c.b;
-                }
-        }
-        if (!any) continue;
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            if (k + lane + kPrefetchDistance < n)
+                PrefetchCorners(grid, cells.index[k + lane + kPrefetchDistance], cameras);
+        const VI index = hn::LoadU(di, cells.index + k);
+        const auto hit = hn::And(hn::FirstN(di, n - k), index > hn::Set(di, -1));
+        if (hn::AllFalse(di, hit)) continue;
+
+        // Gather the corners; the lanes that miss read the first cell's,
+        // whose blends are thrown away.
+        const VI lower = hn::IfThenElseZero(hit, index);
+        const VI lowerByte = lower + lower + lower;
+        const bool wholeReads = hn::AllFalse(di, hn::And(hit, index == lastCell));
+        VD corner[16][3];
+        for (int g = 0; g < cameras; ++g)
+            for (int i = 0; i < 4; ++i) {
+                const VI at = lowerByte + hn::Set(di, 3 * (camera[g] + image[i]));
+                VI channel[3];
+                SampleChannels(grid.samples, at, wholeReads, channel);
+                for (int c = 0; c < 3; ++c) corner[4 * g + i][c] = hn::PromoteTo(d, channel[c]);
+            }
 
         // Blend the image axes within each camera, then the camera axes.
         const VD ws = hn::LoadU(d, cells.weight[0] + k);
         const VD wt = hn::LoadU(d, cells.weight[1] + k);
         VD result[3];
         if (cameras == 1) {
-            BlendGroup(block, 0, ws, wt, result);
+            BlendGroup(corner, 0, ws, wt, result);
         } else {
             VD group[4][3];
-            for (int g = 0; g < 4; ++g) BlendGroup(block, 4 * g, ws, wt, group[g]);
+            for (int g = 0; g < 4; ++g) BlendGroup(corner, 4 * g, ws, wt, group[g]);
             const VD wu = hn::LoadU(d, cells.weight[2] + k);
             const VD wv = hn::LoadU(d, cells.weight[3] + k);
             for (int c = 0; c < 3; ++c)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GuardedSampleMemory.h"
+#include "ScopedSampleMemory.h"
 #include "SimdTargets.h"
 #include "TestLightFields.h"
 #include "lightfield/ApertureRandom.h"
@@ -138,6 +140,7 @@ TEST(FastKernels, BlendMatchesBilerpForAwkwardWeightsAndFlatColours) {
 }
 
 TEST(FastKernels, LookupMatchesInterpolateAroundGridLinesAndOnNonFiniteCoordinates) {
+    const ScopedSampleMemory guarded(GuardedSampleMemory());
     TempDir dir;
     for (bool flat : {false, true}) {
         const std::unique_ptr<CLightField> lf = GridLightField(dir, flat);

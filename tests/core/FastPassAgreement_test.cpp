@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "GuardedSampleMemory.h"
 #include "RandomLightFields.h"
+#include "ScopedSampleMemory.h"
 #include "SimdTargets.h"
 #include "TestLightFields.h"
 #include "lightfield/ApertureRandom.h"
@@ -119,6 +121,7 @@ void ExpectFastPassAgrees(const CLightField& lf, const LightFieldHeader& header,
 }  // namespace
 
 TEST(FastPassAgreement, RandomLightFieldsSettingsAndPasses) {
+    const ScopedSampleMemory guarded(GuardedSampleMemory());
     TempDir dir;
     std::mt19937 random(20261216);
     for (int field = 0; field < 120; ++field) {
@@ -132,6 +135,7 @@ TEST(FastPassAgreement, RandomLightFieldsSettingsAndPasses) {
 }
 
 TEST(FastPassAgreement, ViewerSizedViewOfARegularLightField) {
+    const ScopedSampleMemory guarded(GuardedSampleMemory());
     // A larger view over a well-formed light field, in all four modes: many
     // rays land inside the grid and many cross its edges.
     TempDir dir;
@@ -162,6 +166,7 @@ TEST(FastPassAgreement, ViewerSizedViewOfARegularLightField) {
 }
 
 TEST(FastPassAgreement, AwkwardHeadersWithTheApertureOn) {
+    const ScopedSampleMemory guarded(GuardedSampleMemory());
     // Headers whose rays leave the float range or turn NaN: a shift of s or t
     // by a huge amount must miss on an axis of one sample (0 x infinity is
     // NaN), where a clamp to the largest float would hit.
