@@ -10,10 +10,10 @@ median wall time per pixel of the reference pass and of the fast pass on
 one thread and on all cores, and the ratios of the mins and of the medians.
 """
 
-import json
 import statistics
-import subprocess
 import sys
+
+from bench_runs import iterations
 
 MODES = {
     (0, 0): "pinhole, nearest",
@@ -29,21 +29,13 @@ def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     repetitions = int(sys.argv[2]) if len(sys.argv) == 3 else 5
-    out = subprocess.run(
-        [sys.argv[1], "--benchmark_filter=^RenderPass/", "--benchmark_format=json",
-         f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true",
-         "--benchmark_report_aggregates_only=false"],
-        check=True, capture_output=True, text=True).stdout
     times = {}
     threads = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("run_type") != "iteration":
-            continue
-        args = dict(part.split(":") for part in b["run_name"].split("/")[1:] if ":" in part)
+    for name, nanoseconds, thread_count in iterations(sys.argv[1], "^RenderPass/", repetitions):
+        args = dict(part.split(":") for part in name.split("/")[1:] if ":" in part)
         key = (int(args["interpolation"]), int(args["depth_of_field"]), int(args["pass"]))
-        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
-        times.setdefault(key, []).append(b["real_time"] * scale / PIXELS)
-        threads[key[2]] = int(b["threads"])
+        times.setdefault(key, []).append(nanoseconds / PIXELS)
+        threads[key[2]] = thread_count
 
     print(f"ns per pixel, {repetitions} repetitions; fast on all cores uses {threads.get(2, '?')} threads")
     print(f"{'mode':30} {'pass':16} {'min':>8} {'median':>8} {'ratio min':>10} {'ratio median':>13}")
