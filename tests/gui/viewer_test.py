@@ -556,9 +556,11 @@ class MouseTest(ViewerCase):
                 with self.subTest(drag=name):
                     x0, y0 = start or (cx, cy)
                     dx, dy = round(fx * v.width), round(fy * v.height)
-                    x.run("xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1",
-                          "mousemove", "--sync", str(x0 + dx // 2), str(y0 + dy // 2),
-                          "mousemove", "--sync", str(x0 + dx), str(y0 + dy), "mouseup", "1")
+                    x.move_pointer(x0, y0)
+                    x.run("xdotool", "mousedown", "1")
+                    x.move_pointer(x0 + dx // 2, y0 + dy // 2)
+                    x.move_pointer(x0 + dx, y0 + dy)
+                    x.run("xdotool", "mouseup", "1")
                     if start is None:
                         tx, ty = drag_pos(tx, dx, v.width, -1), drag_pos(ty, dy, v.height, +1)
                     self.assertViewBecomes(viewer, pinhole(self.lightfield, v, "--translate-x", str(tx),
@@ -584,9 +586,8 @@ class MouseTest(ViewerCase):
                 reference[pos] = x.wait_for(lambda: looks() if looks() == looks() else None, 10, "a still slider")
             set_by_keys(5)
             x.wait_for(lambda: looks() == reference[5], 10, "the slider at 5")
-            # Over the view (a move with --sync to where the pointer already is
-            # would wait for ever, so the pointer goes there once).
-            x.run("xdotool", "mousemove", "--sync", *map(str, viewer.centre()))
+            # Over the view.
+            x.move_pointer(*viewer.centre())
             # A notch up (button 4) focuses farther.
             cases = [("two notches up", 4, 2, 7), ("three down", 5, 3, 4), ("six down, past 0", 5, 6, 0),
                      ("twelve up, past 10", 4, 12, 10)]
@@ -650,7 +651,7 @@ class SlowLoadTest(ViewerCase):
             ux, uy = g.width / 220, g.height / 64
             # The pointer comes onto the button as a hand moves it: a window
             # that appears under a still pointer misses its first click.
-            x.run("xdotool", "mousemove", "--sync", str(g.x + 5), str(g.y + 5))
+            x.move_pointer(g.x + 5, g.y + 5)
             x.click(round(g.x + (163 + 25) * ux), round(g.y + (43 + 7) * uy))
         x.wait_for(lambda: not x.windows_named(self.LOADING, pid), 20, "the loading window to close")
 

@@ -162,8 +162,24 @@ def activate(window, timeout=10):
                 raise AssertionError(f"timed out after {timeout} s waiting for window {window} to take the focus")
 
 
+def pointer():
+    """Where the pointer is, as (x, y)."""
+    out = run("xdotool", "getmouselocation", "--shell")
+    place = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return int(place["X"]), int(place["Y"])
+
+
+def move_pointer(x, y):
+    """Moves the pointer to (x, y) and waits until it is there. xdotool's
+    --sync waits for the pointer to leave the place it is at, so a move to
+    where it already is would wait for ever: that move is left out."""
+    if pointer() != (x, y):
+        run("xdotool", "mousemove", "--sync", str(x), str(y))
+
+
 def click(x, y, button=1):
-    run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
+    move_pointer(x, y)
+    run("xdotool", "click", str(button))
 
 
 def focused_window():
