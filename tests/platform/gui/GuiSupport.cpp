@@ -76,15 +76,28 @@ Script& Script::WaitOrGoOn(std::string what, std::function<bool()> condition, in
 Script& Script::WaitActive(CDialog& dialog) {
     // Active, and settled where the window manager put it: the same place on
     // several ticks in a row (a dialog is centred again once it has a frame).
+    // A window manager slowed by a busy machine may map the dialog without
+    // focusing it; then it is asked each second to activate it, as a click
+    // on the dialog would.
     auto last = std::make_shared<RECT>();
     auto steady = std::make_shared<int>(0);
+    auto asked = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
     return Wait(
         "the dialog to be active",
-        [&dialog, last, steady] {
+        [&dialog, last, steady, asked] {
+            if (!::IsWindowVisible(dialog.m_hWnd)) return false;
             HWND focus = ::GetFocus();
-            if (!focus || (focus != dialog.m_hWnd && ::GetParent(focus) != dialog.m_hWnd) ||
-                !::IsWindowVisible(dialog.m_hWnd))
+            if (!focus || (focus != dialog.m_hWnd && ::GetParent(focus) != dialog.m_hWnd)) {
+                const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                if (now - *asked >= 1000) {
+                    *asked = now;
+                    char title[256] = {};
+                    ::GetWindowText(dialog.m_hWnd, title, sizeof title);
+                    Xdo("search --onlyvisible --pid " + std::to_string(::getpid()) + " --name '^" + title +
+                        "$' windowactivate");
+                }
                 return false;
+            }
             RECT now;
             ::GetWindowRect(dialog.m_hWnd, &now);
             const bool same = now.left == last->left && now.top == last->top;
