@@ -15,6 +15,8 @@
 #include "lightfield/LightField.h"
 #include "lightfield/LightFieldHeader.h"
 #include "lightfield/LightFieldWriter.h"
+#include "lightfield/SampleMemory.h"
+#include "platform/memory/HugePages.h"
 
 namespace {
 
@@ -49,7 +51,11 @@ const CLightField& DefaultSample() {
         const std::string path = Scratch().File("sample.lf");
         std::string error;
         if (!WriteSampleLightField(path, SampleGrid{}, error)) throw std::runtime_error(error);
+        // In huge pages, as the viewer and mirelo-render hold their light fields.
+        const SampleMemory previous = CurrentSampleMemory();
+        UseSampleMemory(SampleMemory{&mirelo::AllocateHugePages, &mirelo::ReleaseHugePages});
         auto lf = std::make_unique<CLightField>(path);
+        UseSampleMemory(previous);
         std::remove(path.c_str());
         return lf;
     }();

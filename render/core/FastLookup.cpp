@@ -73,6 +73,22 @@ void BlendMany(const Rgb8 (*corners)[4], const float* a, const float* b, std::si
     }
 }
 
+void AccumulateMany(const bool* hit, const Rgb8* colour, std::size_t n, std::int32_t* sums, std::int32_t* counts,
+                    Rgb8* frame) {
+    Cells cells;
+    Colours colours;
+    for (std::size_t first = 0; first < n; first += kSegment) {
+        const std::size_t count = std::min(kSegment, n - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            cells.index[k] = hit[first + k] ? 0 : -1;
+            colours.channel[0][k] = colour[first + k].r;
+            colours.channel[1][k] = colour[first + k].g;
+            colours.channel[2][k] = colour[first + k].b;
+        }
+        AccumulateAndAverage(cells, colours, count, sums + 3 * first, counts + first, frame + first);
+    }
+}
+
 const char* FastKernelTarget() { return hwy::TargetName(HWY_TARGET); }
 
 }  // namespace HWY_NAMESPACE
@@ -83,6 +99,7 @@ HWY_AFTER_NAMESPACE();
 namespace mirelo_simd {
 HWY_EXPORT(LookUpMany);
 HWY_EXPORT(BlendMany);
+HWY_EXPORT(AccumulateMany);
 HWY_EXPORT(FastKernelTarget);
 }  // namespace mirelo_simd
 
@@ -95,6 +112,12 @@ void LookUpMany(const CLightField& lightField, const float* s, const float* t, c
 void BlendMany(const Rgb8 (*corners)[4], const float* a, const float* b, std::size_t n, Rgb8* out) {
     using namespace mirelo_simd;
     HWY_DYNAMIC_DISPATCH(BlendMany)(corners, a, b, n, out);
+}
+
+void AccumulateMany(const bool* hit, const Rgb8* colour, std::size_t n, std::int32_t* sums, std::int32_t* counts,
+                    Rgb8* frame) {
+    using namespace mirelo_simd;
+    HWY_DYNAMIC_DISPATCH(AccumulateMany)(hit, colour, n, sums, counts, frame);
 }
 
 const char* FastKernelTarget() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "lightfield/Rgb8.h"
 
@@ -19,6 +20,12 @@ void LookUpMany(const CLightField& lightField, const float* s, const float* t, c
 // Blends n sets of four corners with weights a[k] and b[k] as
 // CLightField::Bilerp would.
 void BlendMany(const Rgb8 (*corners)[4], const float* a, const float* b, std::size_t n, Rgb8* out);
+
+// Adds n samples into running sums (3 per pixel) and counts as a pass does,
+// hit[k] telling whether pixel k's sample, colour[k], hit; then writes the n
+// pixels' frame colours.
+void AccumulateMany(const bool* hit, const Rgb8* colour, std::size_t n, std::int32_t* sums, std::int32_t* counts,
+                    Rgb8* frame);
 
 // The name of the SIMD target the kernels run on now.
 const char* FastKernelTarget();

@@ -4,7 +4,6 @@
 #include "render/core/FastPass.h"
 
 #include <algorithm>
-#include <limits>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "render/core/FastPass.cpp"
@@ -19,37 +18,33 @@ namespace HWY_NAMESPACE {
 
 // The cells of a pinhole segment, from the column and row tables.
 void PinholeCells(const PinholeTables& tables, std::int32_t row, std::int32_t column, std::size_t n, Cells& cells) {
+    const D d;
+    const DI di;
+    const std::size_t lanes = hn::Lanes(d);
     const std::int32_t rowIndex = tables.rowIndex[row];
-    const double wt = tables.rowWeight[row];
-    const std::size_t padded = std::min(kSegment, (n + kMaxLanes - 1) / kMaxLanes * kMaxLanes);
-    for (std::size_t k = 0; k < padded; ++k) {
-        const bool inside = k < n;
-        const std::int32_t columnIndex = inside ? tables.columnIndex[column + std::int32_t(k)] : -1;
-        cells.index[k] = columnIndex >= 0 && rowIndex >= 0 ? columnIndex + rowIndex : -1;
-        cells.weight[0][k] = inside ? tables.columnWeight[column + std::int32_t(k)] : 0.0;
-        cells.weight[1][k] = wt;
+    const std::int32_t* columnIndex = tables.columnIndex + column;
+    const double* columnWeight = tables.columnWeight + column;
+    const VI none = hn::Set(di, -1);
+    const VI rowStart = hn::Set(di, rowIndex);
+    const VD wt = hn::Set(d, tables.rowWeight[row]);
+    const VD wu = hn::Set(d, tables.wu);
+    const VD wv = hn::Set(d, tables.wv);
+    std::size_t k = 0;
+    for (; k + lanes <= n; k += lanes) {
+        const VI index = hn::LoadU(di, columnIndex + k);
+        const auto hit = hn::And(index > none, rowStart > none);
+        hn::StoreU(hn::IfThenElse(hit, index + rowStart, none), di, cells.index + k);
+        hn::StoreU(hn::LoadU(d, columnWeight + k), d, cells.weight[0] + k);
+        hn::StoreU(wt, d, cells.weight[1] + k);
+        hn::StoreU(wu, d, cells.weight[2] + k);
+        hn::StoreU(wv, d, cells.weight[3] + k);
+    }
+    for (; k < n; ++k) {
+        cells.index[k] = columnIndex[k] >= 0 && rowIndex >= 0 ? columnIndex[k] + rowIndex : -1;
+        cells.weight[0][k] = columnWeight[k];
+        cells.weight[1][k] = tables.rowWeight[row];
         cells.weight[2][k] = tables.wu;
         cells.weight[3][k] = tables.wv;
-    }
-}
-
-// Adds a segment's hits into its pixels' sums, unless a channel sum would
-// pass the int32 limit, and spreads each pixel's count over its channels.
-void Accumulate(const Cells& cells, const Colours& colours, std::size_t n, std::int32_t* sums, std::int32_t* counts,
-                std::int32_t* channelCounts) {
-    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-    for (std::size_t k = 0; k < n; ++k) {
-        std::int32_t* sum = sums + 3 * k;
-        if (cells.index[k] >= 0) {
-            const std::int32_t r = colours.channel[0][k], g = colours.channel[1][k], b = colours.channel[2][k];
-            if (sum[0] <= kMax - r && sum[1] <= kMax - g && sum[2] <= kMax - b) {
-                sum[0] += r;
-                sum[1] += g;
-                sum[2] += b;
-                ++counts[k];
-            }
-        }
-        channelCounts[3 * k] = channelCounts[3 * k + 1] = channelCounts[3 * k + 2] = counts[k];
     }
 }
 
@@ -60,7 +55,6 @@ void RenderFastRows(const FastPassJob& job, std::int32_t rowBegin, std::int32_t 
     Rays rays;
     Cells cells;
     Colours colours;
-    std::int32_t channelCounts[3 * kSegment];
     for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
         const auto t = static_cast<float>(i / height);
         for (std::int32_t j = 0; j < buffers.width; j += std::int32_t(kSegment)) {
@@ -73,8 +67,7 @@ void RenderFastRows(const FastPassJob& job, std::int32_t rowBegin, std::int32_t 
                 PinholeCells(job.pinhole, i, j, n, cells);
             }
             LookUpColours(job.grid, cells, n, cameras, colours);
-            Accumulate(cells, colours, n, buffers.sums + 3 * p, buffers.counts + p, channelCounts);
-            Average(buffers.sums + 3 * p, channelCounts, 3 * n, reinterpret_cast<std::uint8_t*>(buffers.frame + p));
+            AccumulateAndAverage(cells, colours, n, buffers.sums + 3 * p, buffers.counts + p, buffers.frame + p);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <hwy/cache_control.h>
@@ -76,25 +77,26 @@ HWY_INLINE VD BlendChannel(VD p0, VD p1, VD p2, VD p3, VD a, VD b) {
 }
 
 // The channels of the samples at byte offsets "at" from samples, one per
-// lane. A sample is read as four bytes, its own three and one
-// past, in one gather; unless wholeReads is false, when a lane may hold the
-// last sample, whose next byte lies beyond the array: then byte by byte.
+// lane. A sample is read as four bytes, its own three and one past; unless
+// wholeReads is false, when a lane may hold the last sample, whose next byte
+// lies beyond the array: then byte by byte. The lanes are read one by one,
+// not with a gather instruction: on the Ice Lake servers we measured, eight
+// plain loads took well under half the time of one eight-lane gather.
 HWY_INLINE void SampleChannels(const Rgb8* samples, VI at, bool wholeReads, VI (&channel)[3]) {
     const DI di;
-    VI bytes;
+    std::int32_t offset[kMaxLanes], packed[kMaxLanes];
+    hn::StoreU(at, di, offset);
+    const auto* base = reinterpret_cast<const std::uint8_t*>(samples);
     if (wholeReads) {
-        // GatherOffset takes byte offsets, and reads from any address.
-        bytes = hn::GatherOffset(di, reinterpret_cast<const std::int32_t*>(samples), at);
+        for (std::size_t lane = 0; lane < hn::Lanes(di); ++lane)
+            std::memcpy(packed + lane, base + offset[lane], sizeof(std::int32_t));
     } else {
-        std::int32_t offset[kMaxLanes], packed[kMaxLanes];
-        hn::StoreU(at, di, offset);
-        const auto* base = reinterpret_cast<const std::uint8_t*>(samples);
         for (std::size_t lane = 0; lane < hn::Lanes(di); ++lane) {
             const std::uint8_t* sample = base + offset[lane];
             packed[lane] = sample[0] | (sample[1] << 8) | (sample[2] << 16);
         }
-        bytes = hn::LoadU(di, packed);
     }
+    const VI bytes = hn::LoadU(di, packed);
     const VI byte = hn::Set(di, 0xFF);
     channel[0] = hn::And(bytes, byte);
     channel[1] = hn::And(hn::ShiftRight<8>(bytes), byte);
@@ -301,27 +303,64 @@ HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::s
     }
 }
 
-// Frame bytes from sums and counts, n values (3 per pixel): sum / count
-// where the count is above 0, else the grey 127. The quotient is taken in
-// double and truncated; for 0 <= sum < 2^31 and 0 < count < 2^31 that is
-// exactly the integer quotient q: the rounded quotient is never below q (q is
-// a double), and its rounding error, below 2^-22 / count, is less than its
-// distance to q + 1, which is at least 1 / count.
-HWY_INLINE void Average(const std::int32_t* sums, const std::int32_t* counts, std::size_t n, std::uint8_t* frame) {
+// Adds a segment's hits into its n pixels' sums (3 per pixel) and counts,
+// unless a channel sum would pass the int32 limit, and writes their frame
+// colours: sum / count where the count is above 0, else the grey 127.
+// The quotient is taken in double and truncated; for 0 <= sum < 2^31 and
+// 0 < count < 2^31 that is exactly the integer quotient q: the rounded
+// quotient is never below q (q is a double), and its rounding error, below
+// 2^-22 / count, is less than its distance to q + 1, which is at least
+// 1 / count.
+HWY_INLINE void AccumulateAndAverage(const Cells& cells, const Colours& colours, std::size_t n, std::int32_t* sums,
+                                     std::int32_t* counts, Rgb8* frame) {
     const D d;
     const DI di;
     const hn::Rebind<std::uint8_t, D> du8;
     const std::size_t lanes = hn::Lanes(d);
+    const VI most = hn::Set(di, std::numeric_limits<std::int32_t>::max());
+    auto* frameBytes = reinterpret_cast<std::uint8_t*>(frame);
     std::size_t k = 0;
     for (; k + lanes <= n; k += lanes) {
-        const VD count = hn::PromoteTo(d, hn::LoadU(di, counts + k));
-        const auto sampled = count > hn::Zero(d);
-        const VD divisor = hn::IfThenElse(sampled, count, hn::Set(d, 1.0));
-        const VD quotient = hn::PromoteTo(d, hn::LoadU(di, sums + k)) / divisor;
-        const VD value = hn::IfThenElse(sampled, quotient, hn::Set(d, 127.0));
-        hn::StoreU(hn::DemoteTo(du8, hn::DemoteTo(di, value)), du8, frame + k);
+        const auto hit = hn::LoadU(di, cells.index + k) > hn::Set(di, -1);
+        VI sum[3];
+        hn::LoadInterleaved3(di, sums + 3 * k, sum[0], sum[1], sum[2]);
+        VI colour[3];
+        auto fits = hit;
+        for (int c = 0; c < 3; ++c) {
+            colour[c] = hn::IfThenElseZero(hit, hn::LoadU(di, colours.channel[c] + k));
+            fits = hn::AndNot(sum[c] > most - colour[c], fits);
+        }
+        const VI count = hn::LoadU(di, counts + k) + hn::IfThenElseZero(fits, hn::Set(di, 1));
+        hn::StoreU(count, di, counts + k);
+        for (int c = 0; c < 3; ++c) sum[c] = sum[c] + hn::IfThenElseZero(fits, colour[c]);
+        hn::StoreInterleaved3(sum[0], sum[1], sum[2], di, sums + 3 * k);
+
+        const VD divisor = hn::PromoteTo(d, count);
+        const auto sampled = divisor > hn::Zero(d);
+        const VD safeDivisor = hn::IfThenElse(sampled, divisor, hn::Set(d, 1.0));
+        hn::Vec<decltype(du8)> byte[3];
+        for (int c = 0; c < 3; ++c) {
+            const VD quotient = hn::PromoteTo(d, sum[c]) / safeDivisor;
+            const VD value = hn::IfThenElse(sampled, quotient, hn::Set(d, 127.0));
+            byte[c] = hn::DemoteTo(du8, hn::DemoteTo(di, value));
+        }
+        hn::StoreInterleaved3(byte[0], byte[1], byte[2], du8, frameBytes + 3 * k);
     }
-    for (; k < n; ++k) frame[k] = static_cast<std::uint8_t>(counts[k] > 0 ? sums[k] / counts[k] : 127);
+    constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+    for (; k < n; ++k) {
+        std::int32_t* sum = sums + 3 * k;
+        if (cells.index[k] >= 0) {
+            const std::int32_t r = colours.channel[0][k], g = colours.channel[1][k], b = colours.channel[2][k];
+            if (sum[0] <= kMost - r && sum[1] <= kMost - g && sum[2] <= kMost - b) {
+                sum[0] += r;
+                sum[1] += g;
+                sum[2] += b;
+                ++counts[k];
+            }
+        }
+        for (int c = 0; c < 3; ++c)
+            frameBytes[3 * k + c] = static_cast<std::uint8_t>(counts[k] > 0 ? sum[c] / counts[k] : 127);
+    }
 }
 
 }  // namespace HWY_NAMESPACE

@@ -4,10 +4,14 @@
 // lines and a few ulps either side, NaN and infinities, weights near 0, 1/2
 // and 1, flat colours. Every SIMD target is checked.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -174,6 +178,63 @@ TEST(FastKernels, LookupMatchesInterpolateAroundGridLinesAndOnNonFiniteCoordinat
             }
         });
     }
+}
+
+TEST(FastKernels, AccumulationStopsShortOfOverflowAndAveragesExactly) {
+    // Pixel states a pass can meet: counts from none to the largest, channel
+    // sums at the int32 limit and just short of it, and in between; samples
+    // that hit or miss, in colours from 0 to 255. n is not a multiple of any
+    // lane count, so the vector loop and the tail both run.
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t counts[] = {0, 1, 2, 3, 7, 255, 8421504, 8421505, kMax - 1, kMax};
+    const std::int32_t sumsNearTheLimit[] = {0, 1, kMax - 255, kMax - 254, kMax - 1, kMax};
+    const std::uint8_t channels[] = {0, 1, 127, 254, 255};
+    std::mt19937 random(3);
+    const auto pick = [&](const auto& values) { return values[random() % std::size(values)]; };
+    const std::size_t n = 20011;
+    std::vector<std::int32_t> sums(3 * n), pixelCounts(n);
+    std::unique_ptr<bool[]> hit(new bool[n]);
+    std::vector<Rgb8> colours(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        pixelCounts[k] = pick(counts);
+        // A sum no count of samples of at most 255 could pass.
+        const std::int64_t most = std::min<std::int64_t>(kMax, std::int64_t(255) * pixelCounts[k]);
+        for (int c = 0; c < 3; ++c) {
+            const std::int64_t sum = random() % 2 ? pick(sumsNearTheLimit) : std::int64_t(random()) % (most + 1);
+            sums[3 * k + c] = std::int32_t(std::min(sum, most));
+        }
+        hit[k] = random() % 4 != 0;
+        colours[k] = Rgb8{pick(channels), pick(channels), pick(channels)};
+    }
+
+    // What a pass does to each pixel, one at a time.
+    std::vector<std::int32_t> expectedSums = sums, expectedCounts = pixelCounts;
+    std::vector<Rgb8> expectedFrame(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        std::int32_t* sum = &expectedSums[3 * k];
+        const Rgb8& c = colours[k];
+        if (hit[k] && sum[0] <= kMax - c.r && sum[1] <= kMax - c.g && sum[2] <= kMax - c.b) {
+            sum[0] += c.r;
+            sum[1] += c.g;
+            sum[2] += c.b;
+            ++expectedCounts[k];
+        }
+        const std::int32_t count = expectedCounts[k];
+        expectedFrame[k] =
+            count <= 0 ? Rgb8{127, 127, 127}
+                       : Rgb8{std::uint8_t(sum[0] / count), std::uint8_t(sum[1] / count), std::uint8_t(sum[2] / count)};
+    }
+
+    ForEachSimdTarget([&] {
+        std::vector<std::int32_t> s = sums, c = pixelCounts;
+        std::vector<Rgb8> frame(n, Rgb8{1, 2, 3});
+        AccumulateMany(hit.get(), colours.data(), n, s.data(), c.data(), frame.data());
+        for (std::size_t k = 0; k < n; ++k) {
+            ASSERT_EQ(c[k], expectedCounts[k]) << "pixel " << k;
+            for (int ch = 0; ch < 3; ++ch) ASSERT_EQ(s[3 * k + ch], expectedSums[3 * k + ch]) << "pixel " << k;
+            ASSERT_EQ(frame[k], expectedFrame[k]) << "pixel " << k << ", count " << c[k];
+        }
+    });
 }
 
 TEST(FastKernels, ApertureTableGivesSampleDiskPoints) {
