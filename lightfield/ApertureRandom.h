@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The process's one generator of aperture points: a 32-bit linear
@@ -10,6 +11,10 @@ class ApertureRandom {
 public:
     static void Seed(std::uint32_t seed);  // sets the state
     static int Next();                     // advances the state; returns 0..32767
+
+    // The next n draws into out, as n calls of Next would give them, and the
+    // state they would leave; several times faster than those calls.
+    static void Draw(std::uint16_t* out, std::size_t n);
 
     // Turns a draw into a uniform in [0, 1]: r x (1/32767 as a float), the
     // product formed in double and rounded to float.

@@ -98,7 +98,7 @@ FastPassJob PlanFastPass(const CLightField& lightField, const ViewSettings& sett
     // Every aperture point of the pass, in pixel order: distance, then angle.
     const std::size_t pixels = static_cast<std::size_t>(buffers.width) * static_cast<std::size_t>(buffers.height);
     std::uint16_t* draws = storage.m_pDraws.get();
-    for (std::size_t k = 0; k < 2 * pixels; ++k) draws[k] = static_cast<std::uint16_t>(ApertureRandom::Next());
+    ApertureRandom::Draw(draws, 2 * pixels);
     job.draws = draws;
     job.table = &TheApertureTable();
 

@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "lightfield/ApertureRandom.h"
@@ -24,6 +27,27 @@ TEST(ApertureRandom, SameSeedSameSequenceAndFifteenBitOutputs) {
     const int a = ApertureRandom::Next();
     ApertureRandom::Seed(1700000001u);
     EXPECT_NE(ApertureRandom::Next(), a) << "seeds a second apart draw differently";
+}
+
+TEST(ApertureRandom, DrawingManyGivesWhatOneAtATimeGives) {
+    // Runs shorter than, equal to and past the four-step stride, one after
+    // another from one state, so the state each leaves is checked too.
+    ApertureRandom::Seed(0xFFFFFFFFu);
+    std::vector<int> oneAtATime;
+    const std::size_t lengths[] = {0, 1, 3, 4, 5, 8, 1001, 2};
+    for (std::size_t n : lengths)
+        for (std::size_t k = 0; k < n; ++k) oneAtATime.push_back(ApertureRandom::Next());
+
+    ApertureRandom::Seed(0xFFFFFFFFu);
+    std::vector<std::uint16_t> many;
+    for (std::size_t n : lengths) {
+        std::vector<std::uint16_t> run(n + 1, 0xBEEF);
+        ApertureRandom::Draw(run.data(), n);
+        EXPECT_EQ(run[n], 0xBEEF) << "a run of " << n << " writes past its end";
+        many.insert(many.end(), run.begin(), run.end() - 1);
+    }
+    ASSERT_EQ(many.size(), oneAtATime.size());
+    for (std::size_t k = 0; k < many.size(); ++k) ASSERT_EQ(many[k], oneAtATime[k]) << "draw " << k;
 }
 
 TEST(ApertureRandom, DrawsBecomeUniformsInTheClosedUnitRange) {
