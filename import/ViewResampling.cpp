@@ -95,32 +95,47 @@ ViewImage ShiftView(const ViewImage& image, double dx, double dy) {
     out.width = image.width;
     out.height = image.height;
     out.pixels.assign(image.pixels.size(), Rgb8{0, 0, 0});
+    const std::int64_t width = image.width;
     const double fx = dx - std::floor(dx);
     const double fy = dy - std::floor(dy);
     // Output (x, y) reads input (x - dx, y - dy): between columns x - ix - 1
-    // and x - ix, rows y - iy - 1 and y - iy.
+    // and x - ix, rows y - iy - 1 and y - iy. A row or column outside the
+    // image reads as black.
     const auto ix = std::int64_t(std::floor(dx));
     const auto iy = std::int64_t(std::floor(dy));
     const float weights[2][2] = {{float((1 - fy) * (1 - fx)), float((1 - fy) * fx)},
                                  {float(fy * (1 - fx)), float(fy * fx)}};
+    const std::vector<std::uint8_t> blackRow(std::size_t(3 * width), 0);
+    auto rowAt = [&](std::int64_t row) {
+        if (row < 0 || row >= image.height) return blackRow.data();
+        return reinterpret_cast<const std::uint8_t*>(&image.pixels[std::size_t(row) * std::size_t(width)]);
+    };
+    // The columns whose two inputs both lie inside the image; the few others
+    // are done one by one.
+    const std::int64_t inFrom = std::clamp<std::int64_t>(ix + 1, 0, width);
+    const std::int64_t inTo = std::clamp<std::int64_t>(width + ix, inFrom, width);
     for (std::int32_t y = 0; y < image.height; ++y) {
-        for (std::int32_t x = 0; x < image.width; ++x) {
-            float sum[3] = {0.0f, 0.0f, 0.0f};
-            for (int b = 0; b < 2; ++b) {
-                const std::int64_t row = y - iy - b;
-                if (row < 0 || row >= image.height) continue;
-                for (int a = 0; a < 2; ++a) {
-                    const std::int64_t column = x - ix - a;
-                    if (column < 0 || column >= image.width) continue;
-                    const Rgb8& p = image.pixels[std::size_t(row) * std::size_t(image.width) + std::size_t(column)];
-                    const float w = weights[b][a];
-                    sum[0] += w * p.r;
-                    sum[1] += w * p.g;
-                    sum[2] += w * p.b;
-                }
+        const std::uint8_t* near = rowAt(y - iy);     // weights[0]
+        const std::uint8_t* far = rowAt(y - iy - 1);  // weights[1]
+        auto* to = reinterpret_cast<std::uint8_t*>(&out.pixels[std::size_t(y) * std::size_t(width)]);
+        auto sample = [&](const std::uint8_t* row, std::int64_t column, int channel) {
+            return column < 0 || column >= width ? 0.0f : float(row[3 * column + channel]);
+        };
+        auto edge = [&](std::int64_t x) {
+            for (int c = 0; c < 3; ++c) {
+                const float v = weights[0][0] * sample(near, x - ix, c) + weights[0][1] * sample(near, x - ix - 1, c) +
+                                weights[1][0] * sample(far, x - ix, c) + weights[1][1] * sample(far, x - ix - 1, c);
+                to[3 * x + c] = static_cast<std::uint8_t>(v + 0.5f);
             }
-            out.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] =
-                Rgb8{ToByte(sum[0]), ToByte(sum[1]), ToByte(sum[2])};
+        };
+        for (std::int64_t x = 0; x < inFrom; ++x) edge(x);
+        for (std::int64_t x = inTo; x < width; ++x) edge(x);
+        // The inside, channel by channel as bytes: a loop the compiler vectorises.
+        const std::int64_t back = 3 * ix;
+        for (std::int64_t j = 3 * inFrom; j < 3 * inTo; ++j) {
+            const float v = weights[0][0] * near[j - back] + weights[0][1] * near[j - back - 3] +
+                            weights[1][0] * far[j - back] + weights[1][1] * far[j - back - 3];
+            to[j] = static_cast<std::uint8_t>(v + 0.5f);
         }
     }
     return out;
