@@ -35,7 +35,8 @@ const char kUsage[] =
     "  --views K            keep the central K x K lenslet views (default 9 from N = 11, else N)\n"
     "  --flip-x, --flip-y   mirror the camera columns, rows\n"
     "  --transpose          the views run column by column\n"
-    "  --disparity MIN:MAX  the scene's disparity, pixels per camera step (positive = near)\n"
+    "  --disparity MIN:MAX  the scene's disparity, pixels per camera step (positive = near);\n"
+    "                       without it, from parameters.cfg, else estimated from the views\n"
     "  --no-shear           keep the views as they are (the focus then covers one sign)\n"
     "  --crop X,Y,W,H       crop every view first\n"
     "  --size SxT           resample the views (area-averaging when shrinking)\n"
@@ -46,8 +47,13 @@ const char kUsage[] =
     "Focal Distance 0 to 10 sweeps from the nearest surface to the farthest. For\n"
     "that the views are sheared: each is moved by its camera's offset from the\n"
     "centre times o, adding o pixels per camera step to every disparity. The price:\n"
-    "with Depth of Field off, surfaces of large disparity ghost where interpolation\n"
-    "blends two cameras' views.\n";
+    "with Depth of Field off, interpolation blends two cameras' views, and halfway\n"
+    "between them a surface of disparity d shows twice, d pixels apart at half\n"
+    "strength, from d = 2 (at d = 1 an edge only softens, to 75 % of its peak).\n"
+    "A scene from -1.5 to 1.5 is sheared to 1 to 4: its nearest surface then\n"
+    "doubles 4 pixels apart, not 1.5. The estimate, used when neither --disparity\n"
+    "nor parameters.cfg gives the range, sweeps a plane through a reduced grey copy\n"
+    "of the central row and column of views in quarter-pixel steps.\n";
 
 // Shows "view i of n" on one terminal line.
 void ShowProgress(int done, int total) {
