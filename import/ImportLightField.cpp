@@ -83,7 +83,11 @@ public:
                 const CameraOffset offset = OffsetOf(indices[i]);
                 sweep->views[i] = SweepView{offset.x, offset.y, ReducedGrey(view, m_reduction)};
             }
-            Store(indices[i], shear != 0.0 ? Shear(view, indices[i], shear) : view);
+            if (shear != 0.0)
+                Shear(view, indices[i], shear);
+            else
+                std::copy(view.pixels.begin(), view.pixels.end(),
+                          m_samples.begin() + std::ptrdiff_t(Offset(indices[i])));
             return true;
         });
     }
@@ -97,7 +101,7 @@ public:
             view.height = m_height;
             const Rgb8* placed = &m_samples[Offset(indices[i])];
             view.pixels.assign(placed, placed + std::size_t(m_width) * std::size_t(m_height));
-            Store(indices[i], Shear(view, indices[i], shear));
+            Shear(view, indices[i], shear);
             return true;
         });
     }
@@ -190,15 +194,12 @@ private:
         return true;
     }
 
-    // Adding o to every disparity moves a view's content against its camera
-    // by o pixels (as found) per step.
-    ViewImage Shear(const ViewImage& view, std::size_t index, double shear) const {
+    // Puts the view of the plan's index in its place, sheared: adding o to
+    // every disparity moves a view's content against its camera by o pixels
+    // (as found) per step.
+    void Shear(const ViewImage& view, std::size_t index, double shear) {
         const CameraOffset offset = OffsetOf(index);
-        return ShiftView(view, -shear * offset.x * m_scaleX, shear * offset.y * m_scaleY);
-    }
-
-    void Store(std::size_t index, const ViewImage& view) {
-        std::copy(view.pixels.begin(), view.pixels.end(), m_samples.begin() + std::ptrdiff_t(Offset(index)));
+        ShiftView(view, -shear * offset.x * m_scaleX, shear * offset.y * m_scaleY, &m_samples[Offset(index)]);
     }
 
     const ViewPlan& m_plan;
