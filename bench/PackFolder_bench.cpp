@@ -19,6 +19,8 @@
 #include "import/ImageDecoding.h"
 #include "import/ImportLightField.h"
 #include "lightfield/LightFieldWriter.h"
+#include "lightfield/SampleMemory.h"
+#include "platform/memory/HugePages.h"
 
 namespace {
 
@@ -52,18 +54,22 @@ void ImportOrPack(benchmark::State& state, bool write) {
     const std::string output = folder.path + ".lf";
     ImportOptions options;
     options.threads = kThreads;
+    // As mirelo-pack does.
+    const SampleMemory before = CurrentSampleMemory();
+    UseSampleMemory(SampleMemory{&mirelo::AllocateHugePages, &mirelo::ReleaseHugePages});
     for (auto _ : state) {
         ImportedLightField imported;
         std::string error;
         bool ok = ImportLightField(folder.path, options, imported, error);
         if (ok && write)
-            ok = WriteLightField(output, imported.header, imported.samples.data(), imported.samples.size(), error);
+            ok = WriteLightField(output, imported.header, imported.samples.get(), imported.sampleCount, error);
         if (!ok) {
             state.SkipWithError(error.c_str());
             break;
         }
-        benchmark::DoNotOptimize(imported.samples.data());
+        benchmark::DoNotOptimize(imported.samples.get());
     }
+    UseSampleMemory(before);
     std::remove(output.c_str());
     state.SetBytesProcessed(state.iterations() * folder.sampleBytes);
 }

@@ -50,7 +50,7 @@ std::string SizeThatFits(std::int64_t width, std::int64_t height, std::int64_t c
 class ViewAssembler {
 public:
     ViewAssembler(const ViewPlan& plan, const ImportOptions& options, std::int32_t width, std::int32_t height,
-                  std::vector<Rgb8>& samples)
+                  Rgb8* samples)
         : m_plan(plan), m_options(options), m_width(width), m_height(height), m_samples(samples) {
         const std::int32_t foundWidth = options.cropWidth > 0 ? options.cropWidth : plan.width;
         const std::int32_t foundHeight = options.cropWidth > 0 ? options.cropHeight : plan.height;
@@ -86,8 +86,7 @@ public:
             if (shear != 0.0)
                 Shear(view, indices[i], shear);
             else
-                std::copy(view.pixels.begin(), view.pixels.end(),
-                          m_samples.begin() + std::ptrdiff_t(Offset(indices[i])));
+                std::copy(view.pixels.begin(), view.pixels.end(), m_samples + Offset(indices[i]));
             return true;
         });
     }
@@ -206,7 +205,7 @@ private:
     const ImportOptions& m_options;
     const std::int32_t m_width, m_height;   // of a view as written
     double m_scaleX = 1.0, m_scaleY = 1.0;  // written pixels per pixel as found
-    std::vector<Rgb8>& m_samples;
+    Rgb8* m_samples;                        // of the whole light field
     bool m_oneImage = false;
     DecodedImage m_shared;  // the one image of a mosaic or a lenslet image
     std::int32_t m_reduction = 1;
@@ -275,16 +274,20 @@ bool ImportLightField(const std::string& path, const ImportOptions& options, Imp
         return false;
     }
 
+    // Fresh from the sample memory, which a program may back with huge
+    // pages: filling a gigabyte of plain pages spends much of its time in
+    // page faults.
     try {
-        result.samples.assign(std::size_t(bytes / 3), Rgb8{0, 0, 0});
+        result.sampleCount = std::size_t(bytes / 3);
+        result.samples = AllocateSamples(result.sampleCount, std::size_t(bytes));
     } catch (const std::bad_alloc&) {
         error = "not enough memory for the " + std::to_string(bytes) + " sample bytes of " + path;
         return false;
     }
-    ViewAssembler assembler(plan, options, width, height, result.samples);
+    ViewAssembler assembler(plan, options, width, height, result.samples.get());
     auto fail = [&result] {
-        result.samples.clear();
-        result.samples.shrink_to_fit();
+        result.samples.reset();
+        result.sampleCount = 0;
         return false;
     };
     if (!assembler.Prepare(error)) return fail();

@@ -13,6 +13,8 @@
 #include "import/ImportLightField.h"
 #include "import/UnpackLightField.h"
 #include "lightfield/LightFieldWriter.h"
+#include "lightfield/SampleMemory.h"
+#include "platform/memory/HugePages.h"
 
 namespace {
 
@@ -101,6 +103,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The samples fill huge pages, as mirelo-render's do.
+    UseSampleMemory(SampleMemory{&mirelo::AllocateHugePages, &mirelo::ReleaseHugePages});
     options.import.progress = progress;
     ImportedLightField imported;
     if (!ImportLightField(options.input, options.import, imported, error)) {
@@ -108,7 +112,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     PrintSummary(imported.summary);
-    if (!WriteLightField(options.output, imported.header, imported.samples.data(), imported.samples.size(), error)) {
+    if (!WriteLightField(options.output, imported.header, imported.samples.get(), imported.sampleCount, error)) {
         std::fprintf(stderr, "mirelo-pack: %s\n", error.c_str());
         return 1;
     }
