@@ -76,9 +76,9 @@ public:
             sweep->scaleY = m_scaleY / m_reduction;
             sweep->views.assign(indices.size(), SweepView{});
         }
-        return ForEach(indices, true, error, [&](std::size_t i, std::string& why) {
-            ViewImage view;
-            if (!Assemble(indices[i], view, why)) return false;
+        return ForEach(indices, true, error, [&](std::size_t i, Scratch& scratch, std::string& why) {
+            if (!Assemble(indices[i], scratch, why)) return false;
+            const ViewImage& view = scratch.view;
             if (sweep != nullptr) {
                 const CameraOffset offset = OffsetOf(indices[i]);
                 sweep->views[i] = SweepView{offset.x, offset.y, ReducedGrey(view, m_reduction)};
@@ -94,8 +94,8 @@ public:
     // Shears the views of indices that are already in place.
     bool ShearPlaced(const std::vector<std::size_t>& indices, double shear, std::string& error) {
         if (shear == 0.0) return true;
-        return ForEach(indices, false, error, [&](std::size_t i, std::string&) {
-            ViewImage view;
+        return ForEach(indices, false, error, [&](std::size_t i, Scratch& scratch, std::string&) {
+            ViewImage& view = scratch.view;
             view.width = m_width;
             view.height = m_height;
             const Rgb8* placed = &m_samples[Offset(indices[i])];
@@ -125,20 +125,29 @@ private:
         return (row * std::size_t(m_plan.columns) + u) * std::size_t(m_width) * std::size_t(m_height);
     }
 
-    // Runs task(i) for each i below indices.size() on the workers; the
-    // first failure, a cancellation or a lack of memory stops them all.
+    // A worker's images, kept from view to view: fresh ones for every view
+    // would fault in their pages every time.
+    struct Scratch {
+        DecodedImage decoded;
+        ViewImage view;
+    };
+
+    // Runs task(i, scratch, error) for each i below indices.size() on the
+    // workers; the first failure, a cancellation or a lack of memory stops
+    // them all.
     template <typename Task>
     bool ForEach(const std::vector<std::size_t>& indices, bool counted, std::string& error, Task task) {
         m_next = 0;
         const unsigned threads = std::max(1u, std::min<unsigned>(m_options.threads, unsigned(indices.size())));
         auto work = [&] {
+            Scratch scratch;
             try {
                 for (;;) {
                     const std::size_t i = m_next++;
                     if (i >= indices.size() || m_failed) return;
                     if (m_options.cancelled && m_options.cancelled()) return Fail("the import was cancelled");
                     std::string why;
-                    if (!task(i, why)) return Fail(why);
+                    if (!task(i, scratch, why)) return Fail(why);
                     if (!counted) continue;
                     std::lock_guard<std::mutex> lock(m_mutex);
                     ++m_done;
@@ -174,18 +183,19 @@ private:
         return true;
     }
 
-    // The view of the plan's index, decoded, cropped and resampled.
-    bool Assemble(std::size_t index, ViewImage& view, std::string& error) const {
+    // The view of the plan's index, decoded, cropped and resampled, into scratch.view.
+    bool Assemble(std::size_t index, Scratch& scratch, std::string& error) const {
         const ViewSource& source = m_plan.views[index];
+        ViewImage& view = scratch.view;
         if (m_oneImage) {
             view = ExtractView(m_shared, source, m_plan);
         } else {
-            DecodedImage decoded;
+            DecodedImage& decoded = scratch.decoded;
             const std::string& path = m_plan.files[std::size_t(source.file)];
             if (!DecodeImage(path, decoded, error) || !CheckSize(path, decoded, false, error)) return false;
             view.width = decoded.width;
             view.height = decoded.height;
-            view.pixels = std::move(decoded.pixels);
+            view.pixels.swap(decoded.pixels);  // both keep their room for the next view
         }
         if (m_options.cropWidth > 0)
             view = CropView(view, m_options.cropX, m_options.cropY, m_options.cropWidth, m_options.cropHeight);
