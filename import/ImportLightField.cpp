@@ -76,7 +76,7 @@ public:
             sweep->scaleY = m_scaleY / m_reduction;
             sweep->views.assign(indices.size(), SweepView{});
         }
-        return ForEach(indices, true, error, [&](std::size_t i, Scratch& scratch, std::string& why) {
+        return ForEach(indices, Progress::Counted, error, [&](std::size_t i, Scratch& scratch, std::string& why) {
             if (!Assemble(indices[i], scratch, why)) return false;
             const ViewImage& view = scratch.view;
             if (sweep != nullptr) {
@@ -94,7 +94,7 @@ public:
     // Shears the views of indices that are already in place.
     bool ShearPlaced(const std::vector<std::size_t>& indices, double shear, std::string& error) {
         if (shear == 0.0) return true;
-        return ForEach(indices, false, error, [&](std::size_t i, Scratch& scratch, std::string&) {
+        return ForEach(indices, Progress::Unseen, error, [&](std::size_t i, Scratch& scratch, std::string&) {
             ViewImage& view = scratch.view;
             view.width = m_width;
             view.height = m_height;
@@ -125,6 +125,9 @@ private:
         return (row * std::size_t(m_plan.columns) + u) * std::size_t(m_width) * std::size_t(m_height);
     }
 
+    // Whether the views a loop places count towards the progress shown.
+    enum class Progress { Counted, Unseen };
+
     // A worker's images, kept from view to view: fresh ones for every view
     // would fault in their pages every time.
     struct Scratch {
@@ -136,7 +139,7 @@ private:
     // workers; the first failure, a cancellation or a lack of memory stops
     // them all.
     template <typename Task>
-    bool ForEach(const std::vector<std::size_t>& indices, bool counted, std::string& error, Task task) {
+    bool ForEach(const std::vector<std::size_t>& indices, Progress progress, std::string& error, Task task) {
         m_next = 0;
         const unsigned threads = std::max(1u, std::min<unsigned>(m_options.threads, unsigned(indices.size())));
         auto work = [&] {
@@ -148,7 +151,7 @@ private:
                     if (m_options.cancelled && m_options.cancelled()) return Fail("the import was cancelled");
                     std::string why;
                     if (!task(i, scratch, why)) return Fail(why);
-                    if (!counted) continue;
+                    if (progress == Progress::Unseen) continue;
                     std::lock_guard<std::mutex> lock(m_mutex);
                     ++m_done;
                     if (m_options.progress) m_options.progress(m_done, int(m_plan.views.size()));
