@@ -51,11 +51,12 @@ const char kUsage[] =
     "centre times o, adding o pixels per camera step to every disparity. The price:\n"
     "with Depth of Field off, interpolation blends two cameras' views, and halfway\n"
     "between them a surface of disparity d shows twice, d pixels apart at half\n"
-    "strength, from d = 2 (at d = 1 an edge only softens, to 75 % of its peak).\n"
-    "A scene from -1.5 to 1.5 is sheared to 1 to 4: its nearest surface then\n"
-    "doubles 4 pixels apart, not 1.5. The estimate, used when neither --disparity\n"
-    "nor parameters.cfg gives the range, sweeps a plane through a reduced grey copy\n"
-    "of the central row and column of views in quarter-pixel steps.\n";
+    "strength (measured: a thin bar of disparity 4 or 8 doubles 4 or 8 pixels\n"
+    "apart; at 1 it only softens, to 75 % of its peak). A scene from -1.5 to 1.5\n"
+    "is sheared to 1 to 4: its nearest surface then doubles 4 pixels apart, not\n"
+    "1.5. The estimate, used when neither --disparity nor parameters.cfg gives the\n"
+    "range, sweeps a plane through a reduced grey copy of the central row and\n"
+    "column of views in quarter-pixel steps.\n";
 
 // Shows "view i of n" on one terminal line.
 void ShowProgress(int done, int total) {
