@@ -46,7 +46,8 @@ std::int32_t SweepReduction(std::int32_t width, std::int32_t height);
 std::vector<float> ReducedGrey(const ViewImage& view, std::int32_t factor);
 
 // The range, in pixels as found per camera step, or nothing when too few
-// pixels are textured and match clearly (a flat or inconsistent input).
+// pixels are textured and match clearly (a flat or inconsistent input), or
+// the views are too small to sweep.
 // The sweep covers disparities that move the outermost camera's view by up
 // to an eighth of its width or height. Bands of rows go to threads workers.
 std::optional<DisparityRange> EstimateDisparity(const SweepInput& input, unsigned threads);

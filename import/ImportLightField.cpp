@@ -338,8 +338,8 @@ bool ImportLightField(const std::string& path, const ImportOptions& options, Imp
         summary.focusSource = "none known (the default)";
         if (estimate)
             focus.note =
-                "the estimate found too few textured pixels that match clearly across the views, "
-                "so the focus is the default; --disparity MIN:MAX sets it";
+                "the estimate found no clear disparity in the views (too flat, too unlike one another "
+                "or too small to sweep), so the focus is the default; --disparity MIN:MAX sets it";
     }
     result.header = PackedHeader(width, height, plan.columns, plan.rows, focus, aspect);
     if (!range && plan.headerFloats) {

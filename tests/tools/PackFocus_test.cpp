@@ -158,7 +158,7 @@ TEST_P(PackFlatTest, FallsBackToTheDefaultFocusAndSaysSo) {
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_NE(r.out.find("Disparity: from none known (the default)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Shear: 0 pixels"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Note: the estimate found too few textured pixels"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Note: the estimate found no clear disparity"), std::string::npos) << r.out;
     EXPECT_TRUE(FileExists(dir.File("flat.lf")));
 }
 
