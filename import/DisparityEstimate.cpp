@@ -10,7 +10,7 @@ namespace {
 constexpr double kStep = 0.25;          // of a pixel as found, per camera step
 constexpr std::int32_t kBoxRadius = 2;  // the cost is averaged over 5 x 5 reduced pixels
 constexpr std::int32_t kBandRows = 16;  // rows of the reduced views a worker takes at a time
-constexpr float kTextureFloor = 9.0f;   // a variance below this at every d is a flat patch
+constexpr float kTextureFloor = 9.0f;   // grey levels squared: a rival minimum below this means no texture
 constexpr float kClearRatio = 0.5f;     // the best cost at most this times any other minimum's
 constexpr double kMinVoteShare = 0.02;  // of the swept pixels, for a range worth trusting
 constexpr std::int32_t kMaxReducedSide = 256;
