@@ -21,7 +21,7 @@ CLightField* NewImportedLightField(const std::string& path, LoadProgress& progre
     }
     // The light field as loading the packed file would give it.
     try {
-        return new CLightField(imported.header, imported.samples.data(), imported.samples.size());
+        return new CLightField(imported.header, imported.samples.get(), imported.sampleCount);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "mirelo: not enough memory for the samples of %s\n", path.c_str());
         return new CLightField(std::string());

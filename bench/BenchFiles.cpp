@@ -1,17 +1,25 @@
 #include "BenchFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include "SampleFile.h"
+#include "SampleScene.h"
+#include "import/ImageDecoding.h"
 #include "lightfield/LightField.h"
 #include "lightfield/LightFieldHeader.h"
 #include "lightfield/LightFieldWriter.h"
@@ -93,4 +101,69 @@ const LargeFile& LargeLightFieldFile() {
         return large;
     }();
     return file;
+}
+
+namespace {
+
+// The view of camera (row, column) with noise of up to 4 levels a channel,
+// the same on every run.
+std::vector<Rgb8> NoisyView(const SampleGrid& grid, int row, int column) {
+    std::vector<Rgb8> view(std::size_t(grid.sCount) * std::size_t(grid.tCount));
+    RenderSampleImage(grid, grid.uCount - 1 - column, row, view.data());
+    std::uint32_t state = std::uint32_t(row * grid.uCount + column) * 2654435761u + 1u;
+    auto noisy = [&state](std::uint8_t value) {
+        state = state * 1664525u + 1013904223u;
+        return std::uint8_t(std::clamp(int(value) + int(state >> 29) - 4 + int((state >> 28) & 1), 0, 255));
+    };
+    for (Rgb8& p : view) p = Rgb8{noisy(p.r), noisy(p.g), noisy(p.b)};
+    return view;
+}
+
+ViewFolder MakeCameraArrayFolder(int cameras, std::int32_t size) {
+    const char* base = std::getenv("TMPDIR");
+    ViewFolder folder;
+    folder.path = std::string(base && *base ? base : "/tmp") + "/mirelo-bench-cache/views-" + std::to_string(cameras) +
+                  "x" + std::to_string(size);
+    const SampleGrid grid{size, size, cameras, cameras};
+    for (int row = 0; row < cameras; ++row)
+        for (int column = 0; column < cameras; ++column) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/out_%02d_%02d.png", row, column);
+            folder.views.push_back(folder.path + name);
+        }
+    folder.sampleBytes = 3 * std::int64_t(size) * size * cameras * cameras;
+    const std::string complete = folder.path + "/.complete";
+    if (std::filesystem::exists(complete)) return folder;
+
+    // Two threads render and write the views; the marker goes last.
+    std::filesystem::create_directories(folder.path);
+    std::atomic<std::size_t> next{0};
+    std::string failure;
+    std::mutex mutex;
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < folder.views.size();) {
+            const std::vector<Rgb8> view = NoisyView(grid, int(i) / cameras, int(i) % cameras);
+            std::string error;
+            if (!WritePngImage(folder.views[i], size, size, view.data(), error)) {
+                std::lock_guard<std::mutex> lock(mutex);
+                failure = error;
+            }
+        }
+    };
+    std::thread helper(work);
+    work();
+    helper.join();
+    if (!failure.empty()) throw std::runtime_error(failure);
+    std::ofstream(complete) << "made by mirelo_bench\n";
+    return folder;
+}
+
+}  // namespace
+
+const ViewFolder& CameraArrayFolder(int cameras, std::int32_t size) {
+    static std::map<std::pair<int, std::int32_t>, ViewFolder> folders;
+    const auto key = std::make_pair(cameras, size);
+    auto found = folders.find(key);
+    if (found == folders.end()) found = folders.emplace(key, MakeCameraArrayFolder(cameras, size)).first;
+    return found->second;
 }

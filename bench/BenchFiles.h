@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CLightField;
 
@@ -18,3 +19,15 @@ struct LargeFile {
     std::int32_t sampleCount;
 };
 const LargeFile& LargeLightFieldFile();
+
+// A camera-array folder of cameras x cameras PNG views (out_RR_CC.png) of
+// size x size pixels: the sample scene with a little noise in every pixel,
+// so that the PNGs compress about as well as photographs do. Made once into
+// $TMPDIR/mirelo-bench-cache/views-<cameras>x<size> (default /tmp), which
+// stays for later runs; a folder whose making was cut short is made again.
+struct ViewFolder {
+    std::string path;
+    std::vector<std::string> views;  // row by row from the top-left camera
+    std::int64_t sampleBytes;        // of the light field packed from it
+};
+const ViewFolder& CameraArrayFolder(int cameras, std::int32_t size);

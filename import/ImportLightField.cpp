@@ -8,6 +8,7 @@
 #include <new>
 #include <thread>
 
+#include "import/DisparityEstimate.h"
 #include "import/FocusRange.h"
 #include "import/ImageDecoding.h"
 #include "import/LayoutPlanning.h"
@@ -44,50 +45,127 @@ std::string SizeThatFits(std::int64_t width, std::int64_t height, std::int64_t c
 
 // Decodes, cuts out, resamples and shears the views, each into its place
 // in the file: camera column c of the plan is u = columns - 1 - c, since u
-// runs from the rightmost camera; camera row r is v = r.
+// runs from the rightmost camera; camera row r is v = r. The views go in
+// any order, on every thread the options allow.
 class ViewAssembler {
 public:
-    ViewAssembler(const ViewPlan& plan, const ImportOptions& options, double shear, ImportedLightField& result)
-        : m_plan(plan), m_options(options), m_shear(shear), m_result(result) {}
+    ViewAssembler(const ViewPlan& plan, const ImportOptions& options, std::int32_t width, std::int32_t height,
+                  Rgb8* samples)
+        : m_plan(plan), m_options(options), m_width(width), m_height(height), m_samples(samples) {
+        const std::int32_t foundWidth = options.cropWidth > 0 ? options.cropWidth : plan.width;
+        const std::int32_t foundHeight = options.cropWidth > 0 ? options.cropHeight : plan.height;
+        m_scaleX = double(width) / double(foundWidth);
+        m_scaleY = double(height) / double(foundHeight);
+    }
 
-    bool Run(std::string& error) {
-        const bool oneImage = m_plan.files.size() == 1 && m_plan.views.size() > 1;
-        if (oneImage && !DecodeImage(m_plan.files[0], m_shared, error)) return false;
-        if (oneImage && !CheckSize(m_plan.files[0], m_shared, true, error)) return false;
-        const unsigned threads = std::max(1u, std::min<unsigned>(m_options.threads, unsigned(m_plan.views.size())));
-        std::vector<std::thread> workers;
-        for (unsigned i = 1; i < threads; ++i) workers.emplace_back([this, oneImage] { Work(oneImage); });
-        Work(oneImage);
-        for (std::thread& worker : workers) worker.join();
-        if (m_failed) {
-            error = m_error;
-            return false;
+    // Decodes the one image of a mosaic or a lenslet image.
+    bool Prepare(std::string& error) {
+        m_oneImage = m_plan.files.size() == 1 && m_plan.views.size() > 1;
+        if (!m_oneImage) return true;
+        return DecodeImage(m_plan.files[0], m_shared, error) && CheckSize(m_plan.files[0], m_shared, true, error);
+    }
+
+    // Places the views of indices (into the plan's views) sheared by shear;
+    // with sweep, keeps a reduced grey copy of each, unsheared, for the estimate.
+    bool Place(const std::vector<std::size_t>& indices, double shear, SweepInput* sweep, std::string& error) {
+        if (sweep != nullptr) {
+            m_reduction = SweepReduction(m_width, m_height);
+            sweep->width = m_width / m_reduction;
+            sweep->height = m_height / m_reduction;
+            sweep->scaleX = m_scaleX / m_reduction;
+            sweep->scaleY = m_scaleY / m_reduction;
+            sweep->views.assign(indices.size(), SweepView{});
         }
-        return true;
+        return ForEach(indices, Progress::Counted, error, [&](std::size_t i, Scratch& scratch, std::string& why) {
+            if (!Assemble(indices[i], scratch, why)) return false;
+            const ViewImage& view = scratch.view;
+            if (sweep != nullptr) {
+                const CameraOffset offset = OffsetOf(indices[i]);
+                sweep->views[i] = SweepView{offset.x, offset.y, ReducedGrey(view, m_reduction)};
+            }
+            if (shear != 0.0)
+                Shear(view, indices[i], shear);
+            else
+                std::copy(view.pixels.begin(), view.pixels.end(), m_samples + Offset(indices[i]));
+            return true;
+        });
+    }
+
+    // Shears the views of indices that are already in place.
+    bool ShearPlaced(const std::vector<std::size_t>& indices, double shear, std::string& error) {
+        if (shear == 0.0) return true;
+        return ForEach(indices, Progress::Unseen, error, [&](std::size_t i, Scratch& scratch, std::string&) {
+            ViewImage& view = scratch.view;
+            view.width = m_width;
+            view.height = m_height;
+            const Rgb8* placed = &m_samples[Offset(indices[i])];
+            view.pixels.assign(placed, placed + std::size_t(m_width) * std::size_t(m_height));
+            Shear(view, indices[i], shear);
+            return true;
+        });
     }
 
 private:
-    void Work(bool oneImage) {
-        try {
-            for (;;) {
-                const std::size_t index = m_next++;
-                if (index >= m_plan.views.size() || m_failed) return;
-                if (m_options.cancelled && m_options.cancelled()) {
-                    Fail("the import was cancelled");
-                    return;
+    // A camera's offset from the grid's centre, in steps, x right, y up.
+    struct CameraOffset {
+        double x, y;
+    };
+
+    CameraOffset OffsetOf(std::size_t index) const {
+        const auto column = std::int32_t(index % std::size_t(m_plan.columns));
+        const auto row = std::int32_t(index / std::size_t(m_plan.columns));
+        return CameraOffset{column - 0.5 * (m_plan.columns - 1), 0.5 * (m_plan.rows - 1) - row};
+    }
+
+    // Where the view of the plan's index starts among the samples.
+    std::size_t Offset(std::size_t index) const {
+        const std::size_t column = index % std::size_t(m_plan.columns);
+        const std::size_t row = index / std::size_t(m_plan.columns);
+        const std::size_t u = std::size_t(m_plan.columns) - 1 - column;
+        return (row * std::size_t(m_plan.columns) + u) * std::size_t(m_width) * std::size_t(m_height);
+    }
+
+    // Whether the views a loop places count towards the progress shown.
+    enum class Progress { Counted, Unseen };
+
+    // A worker's images, kept from view to view: fresh ones for every view
+    // would fault in their pages every time.
+    struct Scratch {
+        DecodedImage decoded;
+        ViewImage view;
+    };
+
+    // Runs task(i, scratch, error) for each i below indices.size() on the
+    // workers; the first failure, a cancellation or a lack of memory stops
+    // them all.
+    template <typename Task>
+    bool ForEach(const std::vector<std::size_t>& indices, Progress progress, std::string& error, Task task) {
+        m_next = 0;
+        const unsigned threads = std::max(1u, std::min<unsigned>(m_options.threads, unsigned(indices.size())));
+        auto work = [&] {
+            Scratch scratch;
+            try {
+                for (;;) {
+                    const std::size_t i = m_next++;
+                    if (i >= indices.size() || m_failed) return;
+                    if (m_options.cancelled && m_options.cancelled()) return Fail("the import was cancelled");
+                    std::string why;
+                    if (!task(i, scratch, why)) return Fail(why);
+                    if (progress == Progress::Unseen) continue;
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    ++m_done;
+                    if (m_options.progress) m_options.progress(m_done, int(m_plan.views.size()));
                 }
-                std::string error;
-                if (!Place(index, oneImage, error)) {
-                    Fail(error);
-                    return;
-                }
-                std::lock_guard<std::mutex> lock(m_mutex);
-                ++m_done;
-                if (m_options.progress) m_options.progress(m_done, int(m_plan.views.size()));
+            } catch (const std::bad_alloc&) {
+                Fail("not enough memory to decode the views");
             }
-        } catch (const std::bad_alloc&) {
-            Fail("not enough memory to decode the views");
-        }
+        };
+        std::vector<std::thread> workers;
+        for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
+        work();
+        for (std::thread& worker : workers) worker.join();
+        if (m_failed) error = m_error;
+        return !m_failed;
     }
 
     void Fail(const std::string& error) {
@@ -108,48 +186,42 @@ private:
         return true;
     }
 
-    bool Place(std::size_t index, bool oneImage, std::string& error) {
+    // The view of the plan's index, decoded, cropped and resampled, into scratch.view.
+    bool Assemble(std::size_t index, Scratch& scratch, std::string& error) const {
         const ViewSource& source = m_plan.views[index];
-        ViewImage view;
-        if (oneImage) {
+        ViewImage& view = scratch.view;
+        if (m_oneImage) {
             view = ExtractView(m_shared, source, m_plan);
         } else {
-            DecodedImage decoded;
+            DecodedImage& decoded = scratch.decoded;
             const std::string& path = m_plan.files[std::size_t(source.file)];
             if (!DecodeImage(path, decoded, error) || !CheckSize(path, decoded, false, error)) return false;
             view.width = decoded.width;
             view.height = decoded.height;
-            view.pixels = std::move(decoded.pixels);
+            view.pixels.swap(decoded.pixels);  // both keep their room for the next view
         }
         if (m_options.cropWidth > 0)
             view = CropView(view, m_options.cropX, m_options.cropY, m_options.cropWidth, m_options.cropHeight);
-        const double sx = double(m_result.header.sCount) / double(view.width);
-        const double sy = double(m_result.header.tCount) / double(view.height);
-        view = ResizeView(view, m_result.header.sCount, m_result.header.tCount);
-
-        const auto column = std::int32_t(index % std::size_t(m_plan.columns));
-        const auto row = std::int32_t(index / std::size_t(m_plan.columns));
-        if (m_shear != 0.0) {
-            // Camera offsets from the grid's centre, in steps, x right, y up.
-            // Adding o to every disparity moves a view's content against its
-            // camera by o pixels per step.
-            const double x = column - 0.5 * (m_plan.columns - 1);
-            const double y = 0.5 * (m_plan.rows - 1) - row;
-            view = ShiftView(view, -m_shear * x * sx, m_shear * y * sy);
-        }
-        const std::size_t u = std::size_t(m_plan.columns - 1 - column);
-        const std::size_t v = std::size_t(row);
-        const std::size_t pixels = view.pixels.size();
-        std::copy(view.pixels.begin(), view.pixels.end(),
-                  m_result.samples.begin() + std::ptrdiff_t((v * std::size_t(m_plan.columns) + u) * pixels));
+        if (view.width != m_width || view.height != m_height) view = ResizeView(view, m_width, m_height);
         return true;
+    }
+
+    // Puts the view of the plan's index in its place, sheared: adding o to
+    // every disparity moves a view's content against its camera by o pixels
+    // (as found) per step.
+    void Shear(const ViewImage& view, std::size_t index, double shear) {
+        const CameraOffset offset = OffsetOf(index);
+        ShiftView(view, -shear * offset.x * m_scaleX, shear * offset.y * m_scaleY, &m_samples[Offset(index)]);
     }
 
     const ViewPlan& m_plan;
     const ImportOptions& m_options;
-    double m_shear;
-    ImportedLightField& m_result;
+    const std::int32_t m_width, m_height;   // of a view as written
+    double m_scaleX = 1.0, m_scaleY = 1.0;  // written pixels per pixel as found
+    Rgb8* m_samples;                        // of the whole light field
+    bool m_oneImage = false;
     DecodedImage m_shared;  // the one image of a mosaic or a lenslet image
+    std::int32_t m_reduction = 1;
     std::atomic<std::size_t> m_next{0};
     std::atomic<bool> m_failed{false};
     std::mutex m_mutex;
@@ -215,9 +287,26 @@ bool ImportLightField(const std::string& path, const ImportOptions& options, Imp
         return false;
     }
 
-    // The focus range.
-    const double scale = double(width) / double(foundWidth);
-    const double aspect = (double(height) / double(foundHeight)) / scale;
+    // Fresh from the sample memory, which a program may back with huge
+    // pages: filling a gigabyte of plain pages spends much of its time in
+    // page faults.
+    try {
+        result.sampleCount = std::size_t(bytes / 3);
+        result.samples = AllocateSamples(result.sampleCount, std::size_t(bytes));
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for the " + std::to_string(bytes) + " sample bytes of " + path;
+        return false;
+    }
+    ViewAssembler assembler(plan, options, width, height, result.samples.get());
+    auto fail = [&result] {
+        result.samples.reset();
+        result.sampleCount = 0;
+        return false;
+    };
+    if (!assembler.Prepare(error)) return fail();
+
+    // The disparity range: given, read from the input, or else estimated
+    // from a few views placed first and sheared once the range is known.
     ImportSummary& summary = result.summary;
     std::optional<DisparityRange> range = options.disparity;
     std::string source = "--disparity";
@@ -225,6 +314,18 @@ bool ImportLightField(const std::string& path, const ImportOptions& options, Imp
         range = plan.disparity;
         source = plan.disparitySource;
     }
+    std::vector<std::size_t> swept;
+    const bool estimate = !range && !plan.headerFloats;
+    if (estimate) {
+        swept = SweepCameras(plan.columns, plan.rows);
+        SweepInput sweep;
+        if (!assembler.Place(swept, 0.0, &sweep, error)) return fail();
+        range = EstimateDisparity(sweep, options.threads);
+        source = "the estimate (a plane sweep of the views)";
+    }
+
+    const double scale = double(width) / double(foundWidth);
+    const double aspect = (double(height) / double(foundHeight)) / scale;
     FocusPlan focus = DefaultFocus();
     if (range) {
         focus = PlanFocus(*range, options.shear, scale);
@@ -235,6 +336,10 @@ bool ImportLightField(const std::string& path, const ImportOptions& options, Imp
         focus.focusNear *= scale;
         focus.focusFar *= scale;
         summary.focusSource = "none known (the default)";
+        if (estimate)
+            focus.note =
+                "the estimate found no clear disparity in the views (too flat, too unlike one another "
+                "or too small to sweep), so the focus is the default; --disparity MIN:MAX sets it";
     }
     result.header = PackedHeader(width, height, plan.columns, plan.rows, focus, aspect);
     if (!range && plan.headerFloats) {
@@ -255,17 +360,15 @@ bool ImportLightField(const std::string& path, const ImportOptions& options, Imp
     summary.focusFar = focus.focusFar;
     summary.note = focus.note;
 
-    try {
-        result.samples.assign(std::size_t(LightFieldSampleCount(result.header)), Rgb8{0, 0, 0});
-    } catch (const std::bad_alloc&) {
-        error = "not enough memory for the " + std::to_string(bytes) + " sample bytes of " + path;
-        return false;
+    // Every view not placed yet, sheared as it goes in.
+    if (!assembler.ShearPlaced(swept, focus.shear, error)) return fail();
+    std::vector<std::size_t> rest;
+    for (std::size_t i = 0, next = 0; i < plan.views.size(); ++i) {
+        if (next < swept.size() && swept[next] == i)
+            ++next;
+        else
+            rest.push_back(i);
     }
-    ViewAssembler assembler(plan, options, focus.shear, result);
-    if (!assembler.Run(error)) {
-        result.samples.clear();
-        result.samples.shrink_to_fit();
-        return false;
-    }
+    if (!assembler.Place(rest, focus.shear, nullptr, error)) return fail();
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "lightfield/LightFieldHeader.h"
 #include "lightfield/Rgb8.h"
+#include "lightfield/SampleMemory.h"
 
 // Turns a folder of views, or one image holding them all, into a light
 // field in memory: its header and its samples in file order.
@@ -67,7 +68,8 @@ struct ImportSummary {
 
 struct ImportedLightField {
     LightFieldHeader header;
-    std::vector<Rgb8> samples;  // s fastest, v slowest
+    SampleArray samples;          // s fastest, v slowest, from the current sample memory
+    std::size_t sampleCount = 0;  // of samples
     ImportSummary summary;
 };
 

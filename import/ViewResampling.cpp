@@ -90,38 +90,47 @@ ViewImage ResizeView(const ViewImage& image, std::int32_t width, std::int32_t he
     return out;
 }
 
-ViewImage ShiftView(const ViewImage& image, double dx, double dy) {
-    ViewImage out;
-    out.width = image.width;
-    out.height = image.height;
-    out.pixels.assign(image.pixels.size(), Rgb8{0, 0, 0});
-    const double fx = dx - std::floor(dx);
-    const double fy = dy - std::floor(dy);
+void ShiftView(const ViewImage& image, double dx, double dy, Rgb8* out) {
+    const std::int64_t width = image.width;
     // Output (x, y) reads input (x - dx, y - dy): between columns x - ix - 1
-    // and x - ix, rows y - iy - 1 and y - iy.
-    const auto ix = std::int64_t(std::floor(dx));
-    const auto iy = std::int64_t(std::floor(dy));
-    const float weights[2][2] = {{float((1 - fy) * (1 - fx)), float((1 - fy) * fx)},
-                                 {float(fy * (1 - fx)), float(fy * fx)}};
+    // and x - ix, rows y - iy - 1 and y - iy. The fractions are rounded to
+    // sixteenths of a pixel, so that the four weights are whole numbers
+    // summing to 256 and the sums fit 16 bits. A row or column outside the
+    // image reads as black.
+    const auto qx = std::int64_t(std::lround(dx * 16.0));
+    const auto qy = std::int64_t(std::lround(dy * 16.0));
+    const std::int64_t ix = qx >> 4, iy = qy >> 4;  // floor
+    const auto fx = std::uint16_t(qx & 15), fy = std::uint16_t(qy & 15);
+    const std::uint16_t w00 = (16 - fy) * (16 - fx), w01 = (16 - fy) * fx, w10 = fy * (16 - fx), w11 = fy * fx;
+    const std::vector<std::uint8_t> blackRow(std::size_t(3 * width), 0);
+    auto rowAt = [&](std::int64_t row) {
+        if (row < 0 || row >= image.height) return blackRow.data();
+        return reinterpret_cast<const std::uint8_t*>(&image.pixels[std::size_t(row) * std::size_t(width)]);
+    };
+    auto blend = [&](std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
+        return std::uint8_t(std::uint16_t(w00 * a + w01 * b + w10 * c + w11 * d + 128) >> 8);
+    };
+    // The columns whose two inputs both lie inside the image; the few others
+    // are done one by one.
+    const std::int64_t inFrom = std::clamp<std::int64_t>(ix + 1, 0, width);
+    const std::int64_t inTo = std::clamp<std::int64_t>(width + ix, inFrom, width);
     for (std::int32_t y = 0; y < image.height; ++y) {
-        for (std::int32_t x = 0; x < image.width; ++x) {
-            float sum[3] = {0.0f, 0.0f, 0.0f};
-            for (int b = 0; b < 2; ++b) {
-                const std::int64_t row = y - iy - b;
-                if (row < 0 || row >= image.height) continue;
-                for (int a = 0; a < 2; ++a) {
-                    const std::int64_t column = x - ix - a;
-                    if (column < 0 || column >= image.width) continue;
-                    const Rgb8& p = image.pixels[std::size_t(row) * std::size_t(image.width) + std::size_t(column)];
-                    const float w = weights[b][a];
-                    sum[0] += w * p.r;
-                    sum[1] += w * p.g;
-                    sum[2] += w * p.b;
-                }
-            }
-            out.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] =
-                Rgb8{ToByte(sum[0]), ToByte(sum[1]), ToByte(sum[2])};
-        }
+        const std::uint8_t* near = rowAt(y - iy);     // weights w00, w01
+        const std::uint8_t* far = rowAt(y - iy - 1);  // weights w10, w11
+        auto* to = reinterpret_cast<std::uint8_t*>(out + std::size_t(y) * std::size_t(width));
+        auto sample = [&](const std::uint8_t* row, std::int64_t column, int channel) {
+            return column < 0 || column >= width ? std::uint16_t(0) : std::uint16_t(row[3 * column + channel]);
+        };
+        auto edge = [&](std::int64_t x) {
+            for (int c = 0; c < 3; ++c)
+                to[3 * x + c] = blend(sample(near, x - ix, c), sample(near, x - ix - 1, c), sample(far, x - ix, c),
+                                      sample(far, x - ix - 1, c));
+        };
+        for (std::int64_t x = 0; x < inFrom; ++x) edge(x);
+        for (std::int64_t x = inTo; x < width; ++x) edge(x);
+        // The inside, channel by channel as bytes: a loop the compiler vectorises.
+        const std::uint8_t* a = near - 3 * ix;
+        const std::uint8_t* c = far - 3 * ix;
+        for (std::int64_t j = 3 * inFrom; j < 3 * inTo; ++j) to[j] = blend(a[j], a[j - 3], c[j], c[j - 3]);
     }
-    return out;
 }

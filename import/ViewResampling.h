@@ -19,6 +19,7 @@ ViewImage CropView(const ViewImage& image, std::int32_t x, std::int32_t y, std::
 // the input it covers when shrinking, and interpolates bilinearly when growing.
 ViewImage ResizeView(const ViewImage& image, std::int32_t width, std::int32_t height);
 
-// image with its content moved by (dx, dy) pixels (right and down),
-// interpolated bilinearly; what comes in from outside the image is black.
-ViewImage ShiftView(const ViewImage& image, double dx, double dy);
+// Writes image with its content moved by (dx, dy) pixels (right and down),
+// to the nearest sixteenth of a pixel, into out (as many samples, apart from
+// image's), interpolated bilinearly; what comes in from outside is black.
+void ShiftView(const ViewImage& image, double dx, double dy, Rgb8* out);

@@ -13,6 +13,8 @@
 #include "import/ImportLightField.h"
 #include "import/UnpackLightField.h"
 #include "lightfield/LightFieldWriter.h"
+#include "lightfield/SampleMemory.h"
+#include "platform/memory/HugePages.h"
 
 namespace {
 
@@ -35,7 +37,8 @@ const char kUsage[] =
     "  --views K            keep the central K x K lenslet views (default 9 from N = 11, else N)\n"
     "  --flip-x, --flip-y   mirror the camera columns, rows\n"
     "  --transpose          the views run column by column\n"
-    "  --disparity MIN:MAX  the scene's disparity, pixels per camera step (positive = near)\n"
+    "  --disparity MIN:MAX  the scene's disparity, pixels per camera step (positive = near);\n"
+    "                       without it, from parameters.cfg, else estimated from the views\n"
     "  --no-shear           keep the views as they are (the focus then covers one sign)\n"
     "  --crop X,Y,W,H       crop every view first\n"
     "  --size SxT           resample the views (area-averaging when shrinking)\n"
@@ -46,8 +49,14 @@ const char kUsage[] =
     "Focal Distance 0 to 10 sweeps from the nearest surface to the farthest. For\n"
     "that the views are sheared: each is moved by its camera's offset from the\n"
     "centre times o, adding o pixels per camera step to every disparity. The price:\n"
-    "with Depth of Field off, surfaces of large disparity ghost where interpolation\n"
-    "blends two cameras' views.\n";
+    "with Depth of Field off, interpolation blends two cameras' views, and halfway\n"
+    "between them a surface of disparity d shows twice, d pixels apart at half\n"
+    "strength (measured: a thin bar of disparity 4 or 8 doubles 4 or 8 pixels\n"
+    "apart; at 1 it only softens, to 75 % of its peak). A scene from -1.5 to 1.5\n"
+    "is sheared to 1 to 4: its nearest surface then doubles 4 pixels apart, not\n"
+    "1.5. The estimate, used when neither --disparity nor parameters.cfg gives the\n"
+    "range, sweeps a plane through a reduced grey copy of the central row and\n"
+    "column of views in quarter-pixel steps.\n";
 
 // Shows "view i of n" on one terminal line.
 void ShowProgress(int done, int total) {
@@ -95,6 +104,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The samples fill huge pages, as mirelo-render's do.
+    UseSampleMemory(SampleMemory{&mirelo::AllocateHugePages, &mirelo::ReleaseHugePages});
     options.import.progress = progress;
     ImportedLightField imported;
     if (!ImportLightField(options.input, options.import, imported, error)) {
@@ -102,7 +113,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     PrintSummary(imported.summary);
-    if (!WriteLightField(options.output, imported.header, imported.samples.data(), imported.samples.size(), error)) {
+    if (!WriteLightField(options.output, imported.header, imported.samples.get(), imported.sampleCount, error)) {
         std::fprintf(stderr, "mirelo-pack: %s\n", error.c_str());
         return 1;
     }

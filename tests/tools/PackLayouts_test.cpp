@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "PackScene.h"
 #include "PngFile.h"
 #include "ToolRun.h"
@@ -230,6 +232,54 @@ TEST(PackResampling, CropsThenAveragesTheArea) {
                         << "view " << row << "," << column << " at " << x << "," << y;
             }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A lenslet image's alpha weights its views: the vignetted corners of each
+// microlens, transparent, come out black; a half-covered view comes out at
+// half its brightness; an opaque one as it is.
+TEST(PackLenslet, AlphaWeightsTheViews) {
+    const SampleGrid grid{16, 12, 3, 3};
+    // The alpha of view (row, column) of the microlens pitch, at view pixel x.
+    auto alphaOf = [](int row, int column, int x) -> int {
+        const bool corner = (row != 1) && (column != 1);
+        if (corner) return 0;
+        if (row == 1 && column == 1) return 255;
+        if (row == 0) return 128;
+        return 255 * x / 15;  // brightening across the view
+    };
+    const RgbImage lenslet = SceneLenslet(grid);
+    QImage image(lenslet.width, lenslet.height, QImage::Format_RGBA8888);
+    for (int y = 0; y < lenslet.height; ++y)
+        for (int x = 0; x < lenslet.width; ++x) {
+            const Rgb8& p = lenslet.pixels[std::size_t(y) * lenslet.width + x];
+            image.setPixelColor(x, y, QColor(p.r, p.g, p.b, alphaOf(y % 3, x % 3, x / 3)));
+        }
+    TempDir dir;
+    const std::string input = dir.File("lenslet.png");
+    ASSERT_TRUE(image.save(QString::fromStdString(input), "png"));
+    const std::string packed = dir.File("packed.lf");
+    const ToolResult r =
+        RunTool(PackTool(), {input, "-o", packed, "--lenslet", "3", "--disparity", "0.125:1", "--no-shear"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("Grid: 3 x 3"), std::string::npos) << r.out;
+
+    const std::string bytes = ReadWholeFile(packed);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const RgbImage scene = SceneView(grid, row, column);
+            const RgbImage view = ViewOf(bytes, grid.uCount - 1 - column, row);
+            ASSERT_EQ(view.pixels.size(), scene.pixels.size());
+            for (std::size_t i = 0; i < view.pixels.size(); ++i) {
+                const int alpha = alphaOf(row, column, int(i % 16));
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR((&view.pixels[i].r)[c], (&scene.pixels[i].r)[c] * alpha / 255.0, 0.51)
+                        << "view " << row << "," << column << " pixel " << i << " alpha " << alpha;
+            }
+        }
 }
 
 }  // namespace
