@@ -181,12 +181,13 @@ TEST(FastKernels, LookupMatchesInterpolateAroundGridLinesAndOnNonFiniteCoordinat
 }
 
 TEST(FastKernels, AccumulationStopsShortOfOverflowAndAveragesExactly) {
-    // Pixel states a pass can meet: counts from none to the largest, channel
-    // sums at the int32 limit and just short of it, and in between; samples
-    // that hit or miss, in colours from 0 to 255. n is not a multiple of any
-    // lane count, so the vector loop and the tail both run.
+    // Pixel states a pass can meet: counts from none to one short of the
+    // largest (one more black sample would reach it), channel sums at the
+    // int32 limit and just short of it, and in between; samples that hit or
+    // miss, in colours from 0 to 255. n is not a multiple of any lane count,
+    // so the vector loop and the tail both run.
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-    const std::int32_t counts[] = {0, 1, 2, 3, 7, 255, 8421504, 8421505, kMax - 1, kMax};
+    const std::int32_t counts[] = {0, 1, 2, 3, 7, 255, 8421504, 8421505, kMax - 2, kMax - 1};
     const std::int32_t sumsNearTheLimit[] = {0, 1, kMax - 255, kMax - 254, kMax - 1, kMax};
     const std::uint8_t channels[] = {0, 1, 127, 254, 255};
     std::mt19937 random(3);
