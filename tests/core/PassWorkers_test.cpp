@@ -49,8 +49,8 @@ TEST(PassWorkers, AnAbandonedPassTakesNoFurtherChunk) {
         bool complete;
     };
     const Case cases[] = {
-        {1, 100, SetAt::Never, true},      {3, 330, SetAt::Never, true},      {1, 100, SetAt::Before, false},
-        {3, 330, SetAt::Before, false},    {2, 0, SetAt::Before, true},       {1, 100, SetAt::FirstChunk, false},
+        {1, 100, SetAt::Never, true},       {3, 330, SetAt::Never, true},     {1, 100, SetAt::Before, false},
+        {3, 330, SetAt::Before, false},     {2, 0, SetAt::Before, true},      {1, 100, SetAt::FirstChunk, false},
         {3, 330, SetAt::FirstChunk, false}, {2, 16, SetAt::FirstChunk, true},
     };
     for (const Case& c : cases) {

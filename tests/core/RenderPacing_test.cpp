@@ -42,12 +42,9 @@ ViewSettings Moved(ViewSettings s) {
 
 const char* Name(Action a) {
     switch (a) {
-        case Action::Render:
-            return "Render";
-        case Action::Represent:
-            return "Represent";
-        case Action::Wait:
-            return "Wait";
+    case Action::Render: return "Render";
+    case Action::Represent: return "Represent";
+    case Action::Wait: return "Wait";
     }
     return "?";
 }
@@ -177,10 +174,9 @@ TEST(RenderPacing, PinholePassesRepeatTheFirstOnRandomLightFields) {
         const std::vector<Rgb8> first(f.pixels, f.pixels + 13 * 11);
         for (int pass = 1; pass < 4; ++pass) {
             renderer.RenderPass(*lf, settings);
-            ASSERT_TRUE(std::equal(first.begin(), first.end(), renderer.GetFrame().pixels))
-                << "pass " << pass << "\n"
-                << header << "\n"
-                << settings;
+            ASSERT_TRUE(std::equal(first.begin(), first.end(), renderer.GetFrame().pixels)) << "pass " << pass << "\n"
+                                                                                            << header << "\n"
+                                                                                            << settings;
         }
         EXPECT_EQ(ApertureRandom::Next(), firstDraw) << header << "\n" << settings;
     }
