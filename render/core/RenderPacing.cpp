@@ -12,11 +12,11 @@ bool RenderPacing::SettingsUnchanged(const ViewSettings& settings) const {
 RenderPacing::Step RenderPacing::Next(const ViewSettings& settings, Clock::time_point now) const {
     if (!SettingsUnchanged(settings)) return Step{Action::Render, Clock::duration::zero()};
 
-    // Depth of field: full speed until the frame has settled, then a pass
-    // every kSlowPassInterval, with the controls read in between.
+    // Depth of field: full speed until the frame has settled, then slowly,
+    // with the controls read in between.
     if (settings.depthOfFieldEnabled != 0) {
         if (m_samePasses < kSettledPasses) return Step{Action::Render, Clock::duration::zero()};
-        const Clock::time_point due = m_lastPass + kSlowPassInterval;
+        const Clock::time_point due = m_lastPass + m_slowWait;
         if (now >= due) return Step{Action::Render, Clock::duration::zero()};
         return Step{Action::Wait, std::min<Clock::duration>(due - now, kControlPoll)};
     }
@@ -26,7 +26,8 @@ RenderPacing::Step RenderPacing::Next(const ViewSettings& settings, Clock::time_
     return Step{action, kControlPoll};
 }
 
-void RenderPacing::PassPresented(const ViewSettings& settings, bool sameFrame, Clock::time_point now) {
+void RenderPacing::PassPresented(const ViewSettings& settings, bool sameFrame, Clock::time_point started,
+                                 Clock::time_point now) {
     if (m_tracker.Update(settings))
         m_samePasses = 0;  // a restart: its first pass counts as a change
     else if (sameFrame)
@@ -35,4 +36,5 @@ void RenderPacing::PassPresented(const ViewSettings& settings, bool sameFrame, C
         m_samePasses = 0;
     m_lastPass = now;
     m_lastPresent = now;
+    m_slowWait = std::max<Clock::duration>(kSlowPassInterval, kSlowWaitPerPassTime * (now - started));
 }

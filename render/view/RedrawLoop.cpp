@@ -29,7 +29,8 @@ void CRedrawThread::RenderLoop(ProgressiveRenderer& renderer, const ControlQuery
     std::vector<Rgb8> lastFrame;
     while (!m_bStop) {
         const ViewSettings settings = ReadViewSettings(query);
-        const RenderPacing::Step step = pacing.Next(settings, RenderPacing::Clock::now());
+        const RenderPacing::Clock::time_point now = RenderPacing::Clock::now();
+        const RenderPacing::Step step = pacing.Next(settings, now);
         if (step.action == RenderPacing::Action::Render) {
             // A pass cut short by the stop is never shown: the dialog is
             // already hidden, and a slow pass would hold up its close.
@@ -37,7 +38,7 @@ void CRedrawThread::RenderLoop(ProgressiveRenderer& renderer, const ControlQuery
             const ProgressiveRenderer::Frame frame = renderer.GetFrame();
             const bool same = SameAsLastFrame(frame, lastFrame);
             PresentFrame(m_hDC, frame);
-            pacing.PassPresented(settings, same, RenderPacing::Clock::now());
+            pacing.PassPresented(settings, same, now, RenderPacing::Clock::now());
             continue;
         }
         if (step.action == RenderPacing::Action::Represent) {

@@ -1,6 +1,5 @@
 #include "render/view/RedrawThread.h"
 
-#include "platform/gl/GL.h"
 #include "render/core/ProgressiveRenderer.h"
 #include "res/ViewControls.h"
 

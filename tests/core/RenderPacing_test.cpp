@@ -49,13 +49,18 @@ const char* Name(Action a) {
     return "?";
 }
 
-// count passes with settings presented 1 ms apart from kStart on, the first
-// of them a change of frame and the rest repeats of it.
-void Passes(RenderPacing& pacing, const ViewSettings& settings, int count, Clock::time_point& now, bool same = true) {
-    for (int i = 0; i < count; ++i) {
-        pacing.PassPresented(settings, same && i > 0, now);
-        now += 1ms;
-    }
+// A pass begun at now that took as long as took; now becomes its end.
+void Pass(RenderPacing& pacing, const ViewSettings& settings, bool same, Clock::time_point& now,
+          Clock::duration took = 1ms) {
+    pacing.PassPresented(settings, same, now, now + took);
+    now += took;
+}
+
+// count passes with settings, one after another, the first of them a change
+// of frame and the rest repeats of it.
+void Passes(RenderPacing& pacing, const ViewSettings& settings, int count, Clock::time_point& now, bool same = true,
+            Clock::duration took = 1ms) {
+    for (int i = 0; i < count; ++i) Pass(pacing, settings, same && i > 0, now, took);
 }
 
 }  // namespace
@@ -63,7 +68,7 @@ void Passes(RenderPacing& pacing, const ViewSettings& settings, int count, Clock
 TEST(RenderPacing, DecidesWhenAPassCanChangeTheView) {
     struct Case {
         const char* history;
-        std::function<void(RenderPacing&, Clock::time_point&)> play;  // leaves now just after the last pass
+        std::function<void(RenderPacing&, Clock::time_point&)> play;  // leaves now at the end of the last pass
         ViewSettings asked;
         Clock::duration later;  // after the last pass
         Action action;
@@ -110,22 +115,30 @@ TEST(RenderPacing, DecidesWhenAPassCanChangeTheView) {
         {"aperture, settled: the slow pass is due",
          [](RenderPacing& p, Clock::time_point& t) { Passes(p, Aperture(), RenderPacing::kSettledPasses + 1, t); },
          Aperture(), RenderPacing::kSlowPassInterval, Action::Render, 0ms},
+        {"aperture, settled on passes of 50 ms: a wait of 9 passes' time",
+         [](RenderPacing& p, Clock::time_point& t) {
+             Passes(p, Aperture(), RenderPacing::kSettledPasses + 1, t, true, 50ms);
+         },
+         Aperture(), 440ms, Action::Wait, 10ms},
+        {"aperture, settled on passes of 50 ms: the slow pass is due",
+         [](RenderPacing& p, Clock::time_point& t) {
+             Passes(p, Aperture(), RenderPacing::kSettledPasses + 1, t, true, 50ms);
+         },
+         Aperture(), 450ms, Action::Render, 0ms},
         {"aperture, settled and slow for a while",
          [](RenderPacing& p, Clock::time_point& t) {
              Passes(p, Aperture(), RenderPacing::kSettledPasses + 1, t);
              for (int i = 0; i < 20; ++i) {
                  t += RenderPacing::kSlowPassInterval;
-                 p.PassPresented(Aperture(), true, t);
+                 Pass(p, Aperture(), true, t);
              }
-             t += 1ms;
          },
          Aperture(), 0ms, Action::Wait, RenderPacing::kControlPoll},
         {"aperture, settled, then a slow pass changed the frame",
          [](RenderPacing& p, Clock::time_point& t) {
              Passes(p, Aperture(), RenderPacing::kSettledPasses + 1, t);
              t += RenderPacing::kSlowPassInterval;
-             p.PassPresented(Aperture(), false, t);
-             t += 1ms;
+             Pass(p, Aperture(), false, t);
          },
          Aperture(), 0ms, Action::Render, 0ms},
         {"aperture, settled, a setting changed",
@@ -134,8 +147,7 @@ TEST(RenderPacing, DecidesWhenAPassCanChangeTheView) {
         {"aperture, settled, then the first pass of new settings left the frame as it was",
          [](RenderPacing& p, Clock::time_point& t) {
              Passes(p, Aperture(), RenderPacing::kSettledPasses + 1, t);
-             p.PassPresented(Moved(Aperture()), true, t);
-             t += 1ms;
+             Pass(p, Moved(Aperture()), true, t);
          },
          Moved(Aperture()), 0ms, Action::Render, 0ms},
         {"aperture, settled, then aperture off",
@@ -146,7 +158,7 @@ TEST(RenderPacing, DecidesWhenAPassCanChangeTheView) {
         RenderPacing pacing;
         Clock::time_point now = kStart;
         c.play(pacing, now);
-        const RenderPacing::Step step = pacing.Next(c.asked, now - 1ms + c.later);
+        const RenderPacing::Step step = pacing.Next(c.asked, now + c.later);
         EXPECT_EQ(Name(step.action), std::string(Name(c.action))) << c.history;
         if (step.action != Action::Render) {
             EXPECT_EQ(step.wait, c.wait) << c.history;

@@ -767,9 +767,9 @@ class PacingTest(ViewerCase):
             share = cpu_share(viewer)
             self.assertLess(share, 0.10 * SLOWDOWN, "cores used by a pinhole view that cannot change")
 
-            # Another window over the view, then gone: the view is drawn again
-            # though no pass has anything new to show.
-            # (The window manager puts the frame, title bar and all, where asked.)
+            # Another window over the view (the window manager puts its frame
+            # where asked), then gone: the view is drawn again though no pass
+            # has anything new to show.
             cover = subprocess.Popen(["xmessage", "-title", "Cover", "-bg", "red", "-geometry",
                                       f"{v.width + 40}x{v.height + 60}+{v.x - 20}+{v.y - 40}", "covering the view"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -793,32 +793,37 @@ class PacingTest(ViewerCase):
             v = viewer.view
             viewer.wait_settled()
             settled = pinhole(lightfield, v, "--interpolation", "off")
-            # Depth of field on, interpolation off, aperture size 2: from the
-            # first pass on, every pass leaves the view as the pinhole frame.
+            # Depth of field on, interpolation off, aperture size 1: rays
+            # reach the first column now and then, so every pass changes some
+            # pixels, and the loop runs at full speed.
             viewer.key("alt+e")
-            viewer.key("alt+d", "Right")
-            self.assertViewBecomes(viewer, settled, "the view at aperture size 2")
-            slow = cpu_share(viewer)
-
-            # Aperture size 1: rays reach the first column now and then, so
-            # every pass changes some pixels, and the loop runs at full speed.
-            viewer.key("Left")
+            viewer.key("alt+d")
             x.wait_for(lambda: viewer.view_image().data != settled.data, 20, "the view at aperture size 1")
             full = cpu_share(viewer)
-            self.assertLess(slow, full / 2, f"cores used settled ({slow:.2f}) and not ({full:.2f})")
 
-            # Back to size 2: the view settles again, and so does the pace.
+            # Aperture size 2: from the first pass on, every pass leaves the
+            # view as the pinhole frame; once enough have, the pace drops.
             viewer.key("Right")
-            self.assertViewBecomes(viewer, settled, "the view at aperture size 2 again")
+            self.assertViewBecomes(viewer, settled, "the view at aperture size 2")
+            slow = [None]
+
+            def slowed():
+                slow[0] = cpu_share(viewer, 1.0)
+                return slow[0] < full / 2
+            x.wait_for(slowed, 30 * SLOWDOWN, f"the loop to slow down from {full:.2f} cores")
+
+            # Back to size 1: full speed again at once.
+            viewer.key("Left")
+            x.wait_for(lambda: viewer.view_image().data != settled.data, 20, "the view at aperture size 1 again")
             again = cpu_share(viewer)
-            self.assertLess(again, full / 2, f"cores used settled again ({again:.2f}) and not ({full:.2f})")
+            self.assertGreater(again, 2 * slow[0], f"cores used after the change ({again:.2f}) and before")
             viewer.key("Escape")
             self.assertEndsQuietly(viewer)
 
     def test_closing_a_large_light_field_mid_pass_is_quick(self):
         # 2 GB of samples, of which the file holds the first 8 MB (the rest
         # are black), on a view of about 1500 x 1300 device pixels: a pass
-        # takes a good part of a second.
+        # takes a few tenths of a second, more than the close may.
         path = os.path.join(self.tmp.name, "large.lf")
         with open(path, "wb") as f:
             f.write(light_field_header((1024, 1024, 26, 26)))
@@ -831,7 +836,7 @@ class PacingTest(ViewerCase):
                 viewer.key("Escape")
                 status = viewer.wait_exit(timeout=30)
                 took = time.monotonic() - start
-                self.assertEqual(status, 0)
+                self.assertEqual((status, viewer.output), (0, b""))
                 self.assertLess(took, 0.3 * SLOWDOWN, "seconds from Escape to the end of the viewer")
 
 
