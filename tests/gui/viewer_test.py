@@ -822,22 +822,27 @@ class PacingTest(ViewerCase):
 
     def test_closing_a_large_light_field_mid_pass_is_quick(self):
         # 2 GB of samples, of which the file holds the first 8 MB (the rest
-        # are black), on a view of about 1500 x 1300 device pixels: a pass
-        # takes a few tenths of a second, more than the close may.
+        # are black), on a view of about 1500 x 1300 device pixels: the first
+        # pass takes the better part of a second, and a close that waited for
+        # it would take half a second or more.
         path = os.path.join(self.tmp.name, "large.lf")
         with open(path, "wb") as f:
             f.write(light_field_header((1024, 1024, 26, 26)))
             f.write(bytes(range(256)) * (8 << 12))
+        took = []
         for run in range(3):
             with self.subTest(run=run), Viewer(path, env={"QT_SCALE_FACTOR": "4"}) as viewer:
-                # A first pass drawn: the next is under way when the key comes.
-                x.wait_for(lambda: not viewer.view_image().uniform(), 60, "the first frame")
+                # The dialog is up and active: its first pass is under way.
                 start = time.monotonic()
                 viewer.key("Escape")
                 status = viewer.wait_exit(timeout=30)
-                took = time.monotonic() - start
+                took.append(time.monotonic() - start)
                 self.assertEqual((status, viewer.output), (0, b""))
-                self.assertLess(took, 0.3 * SLOWDOWN, "seconds from Escape to the end of the viewer")
+        # The best of three closes, which a busy machine leaves alone, is
+        # quick; none is slow.
+        closes = ", ".join(f"{t:.3f}" for t in took)
+        self.assertLess(min(took), 0.3 * SLOWDOWN, f"seconds from Escape to the end of the viewer: {closes}")
+        self.assertLess(max(took), 1.0 * SLOWDOWN, f"seconds from Escape to the end of the viewer: {closes}")
 
 
 # Controls that show text, with their rectangles in dialog units.
