@@ -23,20 +23,24 @@ PassWorkers::~PassWorkers() {
     for (std::thread& worker : m_workers) worker.join();
 }
 
-void PassWorkers::Run(std::int32_t rows, const RowWork& work) {
+bool PassWorkers::Run(std::int32_t rows, const RowWork& work, const std::atomic<bool>* abandon) {
     // A pass of one chunk is not worth waking anyone for.
     if (m_workers.empty() || rows <= kChunkRows) {
-        for (std::int32_t begin = 0; begin < rows; begin += std::min(rows - begin, kChunkRows))
+        for (std::int32_t begin = 0; begin < rows; begin += std::min(rows - begin, kChunkRows)) {
+            if (abandon && abandon->load(std::memory_order_relaxed)) return false;
             work(begin, begin + std::min(rows - begin, kChunkRows));
-        return;
+        }
+        return true;
     }
 
     // Publish the pass under the mutex: the workers see it complete.
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_work = &work;
+        m_abandon = abandon;
         m_rows = rows;
         m_nextRow.store(0, std::memory_order_relaxed);
+        m_rowsDone.store(0, std::memory_order_relaxed);
         m_busy = static_cast<int>(m_workers.size());
         ++m_pass;
     }
@@ -49,13 +53,18 @@ void PassWorkers::Run(std::int32_t rows, const RowWork& work) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_done.wait(lock, [this] { return m_busy == 0; });
     m_work = nullptr;
+    m_abandon = nullptr;
+    return m_rowsDone.load(std::memory_order_relaxed) == rows;
 }
 
 void PassWorkers::TakeChunks() {
     for (;;) {
+        if (m_abandon && m_abandon->load(std::memory_order_relaxed)) return;
         const std::int32_t begin = m_nextRow.fetch_add(kChunkRows, std::memory_order_relaxed);
         if (begin >= m_rows) return;
-        (*m_work)(begin, std::min(m_rows, begin + kChunkRows));
+        const std::int32_t end = std::min(m_rows, begin + kChunkRows);
+        (*m_work)(begin, end);
+        m_rowsDone.fetch_add(end - begin, std::memory_order_relaxed);
     }
 }
 

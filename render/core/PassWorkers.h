@@ -31,8 +31,11 @@ public:
     using RowWork = std::function<void(std::int32_t rowBegin, std::int32_t rowEnd)>;
 
     // Runs work over rows [0, rows) in chunks, on the caller and the workers,
-    // and returns when every chunk is done.
-    void Run(std::int32_t rows, const RowWork& work);
+    // and returns when every chunk is done: true. With an abandon flag, which
+    // any thread may set at any time, a thread that finds it set takes no
+    // further chunk; Run returns once the chunks under way are done, false
+    // when some were left undone.
+    bool Run(std::int32_t rows, const RowWork& work, const std::atomic<bool>* abandon = nullptr);
 
 private:
     void WorkerLoop();
@@ -47,6 +50,8 @@ private:
     bool m_closing = false;          // under the mutex
     // The current pass, set by Run before it wakes the workers.
     const RowWork* m_work = nullptr;
+    const std::atomic<bool>* m_abandon = nullptr;
     std::int32_t m_rows = 0;
     std::atomic<std::int32_t> m_nextRow{0};
+    std::atomic<std::int32_t> m_rowsDone{0};  // rows of the current pass done
 };

@@ -56,12 +56,17 @@ PassBuffers ProgressiveRenderer::Buffers() const {
     return PassBuffers{m_nWidth, m_nHeight, m_pSums.get(), m_pCounts.get(), m_pFrame.get()};
 }
 
-void ProgressiveRenderer::RenderPass(const CLightField& lightField, const ViewSettings& settings) {
+bool ProgressiveRenderer::RenderPass(const CLightField& lightField, const ViewSettings& settings,
+                                     const std::atomic<bool>* abandon) {
     if (m_tracker.Update(settings) && m_pFrame) Restart();
-    if (!m_pFrame) return;
+    if (!m_pFrame) return true;
     const FastPassJob job = PlanFastPass(lightField, settings, Buffers(), *m_pFast);
-    m_pWorkers->Run(m_nHeight,
-                    [&job](std::int32_t rowBegin, std::int32_t rowEnd) { RenderFastRows(job, rowBegin, rowEnd); });
+    const bool complete = m_pWorkers->Run(
+        m_nHeight, [&job](std::int32_t rowBegin, std::int32_t rowEnd) { RenderFastRows(job, rowBegin, rowEnd); },
+        abandon);
+    // Rows with one pass more than others: only a restart makes them agree.
+    if (!complete) m_tracker.m_bFirstPass = true;
+    return complete;
 }
 
 void ProgressiveRenderer::RenderReferencePass(const CLightField& lightField, const ViewSettings& settings) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -33,7 +34,12 @@ public:
     ProgressiveRenderer(const ProgressiveRenderer&) = delete;
     ProgressiveRenderer& operator=(const ProgressiveRenderer&) = delete;
 
-    void RenderPass(const CLightField& lightField, const ViewSettings& settings);
+    // One pass; true when it is complete. With an abandon flag (any thread
+    // may set it), the pass stops between row chunks once the flag is set and
+    // returns false if it left rows undone: the frame is then part new, part
+    // old, not to be shown, and the next pass starts the sums over.
+    bool RenderPass(const CLightField& lightField, const ViewSettings& settings,
+                    const std::atomic<bool>* abandon = nullptr);
 
     // The same pass the straightforward way, one ray after another: the
     // yardstick that the tests and benchmarks hold RenderPass against.

@@ -1,8 +1,6 @@
 #include "render/view/RedrawThread.h"
 
-#include "platform/gl/GL.h"
 #include "render/core/ProgressiveRenderer.h"
-#include "render/core/ViewSettings.h"
 #include "res/ViewControls.h"
 
 IMPLEMENT_DYNCREATE(CRedrawThread, CWinThread)
@@ -34,18 +32,7 @@ int CRedrawThread::Run() {
     const ControlQuery query = [hViewer](int nID, unsigned int message) {
         return static_cast<std::intptr_t>(::SendMessage(::GetDlgItem(hViewer, nID), message, 0, 0));
     };
-
-    while (!m_bStop) {
-        const ViewSettings settings = ReadViewSettings(query);
-        pRenderer->RenderPass(*m_pLightField, settings);
-
-        // Rows are packed 3 x width bytes apart, whatever the width; frame
-        // row 0 lands at the bottom of the view.
-        const ProgressiveRenderer::Frame frame = pRenderer->GetFrame();
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (frame.pixels != nullptr) glDrawPixels(frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, frame.pixels);
-        SwapBuffers(m_hDC);
-    }
+    RenderLoop(*pRenderer, query);
 
     delete pRenderer;
     ExitInstance();

@@ -3,12 +3,16 @@
 #include <atomic>
 
 #include "platform/Platform.h"
+#include "render/core/ViewSettings.h"
 
 class CLightField;
+class ProgressiveRenderer;
 
 // The render thread: renders the view pass after pass with the settings read
-// from the viewer's controls, and presents every pass on the view area
-// through OpenGL. Its Run is the render loop; it has no message loop.
+// from the viewer's controls, and presents the passes on the view area
+// through OpenGL. Its Run sets up the render loop (RenderLoop, in
+// RedrawLoop.cpp); it has no message loop. The loop skips or slows passes
+// that cannot change the view, and abandons a pass at the stop.
 //
 // The viewer sets every member before CreateThread and owns the object
 // (m_bAutoDelete is FALSE); it stops the loop with m_bStop and waits on
@@ -31,5 +35,8 @@ public:
     std::atomic<bool> m_bStop;   // set once by the user-interface thread
 
 protected:
+    // Renders and presents until m_bStop, reading the settings through query.
+    void RenderLoop(ProgressiveRenderer& renderer, const ControlQuery& query);
+
     DECLARE_MESSAGE_MAP()
 };

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,4 +36,48 @@ TEST(PassWorkers, ZeroMeansOneThreadPerCore) {
     EXPECT_EQ(workers.ThreadCount(), int(std::max(1u, std::thread::hardware_concurrency())));
     EXPECT_EQ(ProgressiveRenderer(4, 4).GetThreadCount(), workers.ThreadCount());
     EXPECT_EQ(ProgressiveRenderer(4, 4, 3).GetThreadCount(), 3);
+}
+
+TEST(PassWorkers, AnAbandonedPassTakesNoFurtherChunk) {
+    // When the flag is set: never, before the pass, or by the work on its
+    // first chunk (the chunks already taken by others are finished).
+    enum class SetAt { Never, Before, FirstChunk };
+    struct Case {
+        int threads;
+        std::int32_t rows;
+        SetAt setAt;
+        bool complete;
+    };
+    const Case cases[] = {
+        {1, 100, SetAt::Never, true},       {3, 330, SetAt::Never, true},     {1, 100, SetAt::Before, false},
+        {3, 330, SetAt::Before, false},     {2, 0, SetAt::Before, true},      {1, 100, SetAt::FirstChunk, false},
+        {3, 330, SetAt::FirstChunk, false}, {2, 16, SetAt::FirstChunk, true},
+    };
+    for (const Case& c : cases) {
+        PassWorkers workers(c.threads);
+        std::atomic<bool> abandon{c.setAt == SetAt::Before};
+        std::atomic<int> chunks{0};
+        std::atomic<int> rowsDone{0};
+        const bool complete = workers.Run(
+            c.rows,
+            [&](std::int32_t begin, std::int32_t end) {
+                if (c.setAt == SetAt::FirstChunk && chunks++ == 0) abandon = true;
+                rowsDone += end - begin;
+            },
+            &abandon);
+        const std::string what = std::to_string(c.threads) + " threads, " + std::to_string(c.rows) + " rows";
+        EXPECT_EQ(complete, c.complete) << what;
+        EXPECT_EQ(complete, rowsDone == c.rows) << what << ": " << rowsDone << " rows done";
+        if (c.setAt == SetAt::Before) {
+            EXPECT_EQ(rowsDone, 0) << what;
+        }
+        // One chunk per thread at most after the flag: those already claimed.
+        if (c.setAt == SetAt::FirstChunk) {
+            EXPECT_LE(rowsDone, c.threads * PassWorkers::kChunkRows) << what;
+        }
+        // The pool serves the next pass in full.
+        std::atomic<int> next{0};
+        EXPECT_TRUE(workers.Run(c.rows, [&](std::int32_t begin, std::int32_t end) { next += end - begin; }));
+        EXPECT_EQ(next, c.rows) << what;
+    }
 }

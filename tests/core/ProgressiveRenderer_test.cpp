@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -164,6 +166,31 @@ TEST_F(RendererTest, ApertureAveragesAndRestartsOnChange) {
     ApertureRandom::Seed(seed + 1);
     renderer.RenderPass(*m_lf, changed);
     EXPECT_EQ(FrameOf(renderer), FrameOf(single));
+}
+
+TEST_F(RendererTest, AnAbandonedPassIsFollowedByAFreshStart) {
+    // Four passes, the third abandoned before its first chunk: the fourth is
+    // then the first of a new accumulation, with the draws of a full pass
+    // spent by the abandoned one.
+    const int width = 40, height = 64;
+    ApertureRandom::Seed(77);
+    ProgressiveRenderer renderer(width, height, 1);
+    std::atomic<bool> abandon{false};
+    ASSERT_TRUE(renderer.RenderPass(*m_lf, Aperture()));
+    EXPECT_TRUE(renderer.RenderPass(*m_lf, Aperture(), &abandon)) << "a flag never set abandons nothing";
+    abandon = true;
+    EXPECT_FALSE(renderer.RenderPass(*m_lf, Aperture(), &abandon));
+    abandon = false;
+    ASSERT_TRUE(renderer.RenderPass(*m_lf, Aperture(), &abandon));
+    const int nextDraw = ApertureRandom::Next();
+
+    ApertureRandom::Seed(77);
+    for (int i = 0; i < 3 * 2 * width * height; ++i) ApertureRandom::Next();
+    ProgressiveRenderer fresh(width, height, 1);
+    ASSERT_TRUE(fresh.RenderPass(*m_lf, Aperture()));
+    EXPECT_EQ(ApertureRandom::Next(), nextDraw);
+    EXPECT_EQ(FrameOf(renderer), FrameOf(fresh));
+    EXPECT_TRUE(std::equal(renderer.GetCounts(), renderer.GetCounts() + width * height, fresh.GetCounts()));
 }
 
 TEST(ProgressiveRenderer, EmptyLightFieldIsGreyEverywhere) {

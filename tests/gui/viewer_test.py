@@ -11,6 +11,7 @@ import argparse
 import os
 import random
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -23,6 +24,9 @@ import xsession as x
 TITLE = "Light Field Viewer"
 GREY = (127, 127, 127)
 TOOLS = {}
+# How many times slower than a plain build the viewer runs here (the
+# sanitizers' builds set it); bounds on time and processor use scale with it.
+SLOWDOWN = float(os.environ.get("MIRELO_TEST_SLOWDOWN", "1"))
 
 
 class Viewer:
@@ -716,6 +720,129 @@ class ReplaceManyTest(ViewerCase):
             self.assertLess(viewer.status("VmRSS"), resident + 40_000, "kB resident after 50 more replacements")
             viewer.key("Escape")
             self.assertEndsQuietly(viewer)
+
+
+def cpu_seconds(pid):
+    """The processor time pid has used so far, all its threads together."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime
+
+
+def cpu_share(viewer, seconds=3.0):
+    """The viewer's processor time over the next seconds of wall time, in cores."""
+    pid = viewer.process.pid
+    cpu, start = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)  # the stretch measured, not a wait for anything
+    return (cpu_seconds(pid) - cpu) / (time.monotonic() - start)
+
+
+def light_field_header(counts, refocus_numerator=0.5):
+    """A light field file's 40-byte header: the counts (s, t, u, v), then
+    the parameters of the sample light field but for the refocus numerator."""
+    return struct.pack("<4i6f", *counts, 1.0, refocus_numerator, 1.0, 1.0, -11.875, 11.875)
+
+
+def edge_camera_field(path):
+    """9 x 9 cameras that see one picture, but for the cameras of the first
+    column, which see another; nothing is refocused (a numerator of 0). With
+    interpolation off, a depth of field ray reaches that column only at aperture
+    size 1, so at size 2 every pass repeats the pinhole frame exactly."""
+    picture = b"".join(bytes((2 * s, 2 * t, 100)) for t in range(96) for s in range(96))
+    other = b"".join(bytes((255 - 2 * s, 40, 250)) for t in range(96) for s in range(96))
+    cameras = b"".join(other if u == 0 else picture for v in range(9) for u in range(9))
+    return make_file(path, light_field_header((96, 96, 9, 9), refocus_numerator=0.0) + cameras)
+
+
+class PacingTest(ViewerCase):
+    """The render loop spends the processor only on passes that can change the view."""
+
+    def test_an_idle_pinhole_view_costs_little_and_stays_drawn(self):
+        with Viewer(self.lightfield) as viewer:
+            v = viewer.view
+            viewer.wait_settled()
+            viewer.key("alt+n")
+            expected = pinhole(self.lightfield, v)
+            self.assertViewBecomes(viewer, expected, "the pinhole view")
+            share = cpu_share(viewer)
+            self.assertLess(share, 0.10 * SLOWDOWN, "cores used by a pinhole view that cannot change")
+
+            # Another window over the view (the window manager puts its frame
+            # where asked), then gone: the view is drawn again though no pass
+            # has anything new to show.
+            cover = subprocess.Popen(["xmessage", "-title", "Cover", "-bg", "red", "-geometry",
+                                      f"{v.width + 40}x{v.height + 60}+{v.x - 20}+{v.y - 40}", "covering the view"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                covered = lambda: viewer.view_image().differences(expected)[0] > v.width * v.height // 2
+                x.wait_for(lambda: x.windows_named("Cover") and covered(), 20, "another window to cover the view")
+            finally:
+                cover.kill()
+                cover.wait(10)
+            self.assertViewBecomes(viewer, expected, "the view once uncovered")
+
+            # The controls are still read: a step of Translate X shows at once.
+            viewer.key("alt+t", "Right")
+            self.assertViewBecomes(viewer, pinhole(self.lightfield, v, "--translate-x", "51"), "translate X 51")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+    def test_a_settled_aperture_view_slows_down_until_a_setting_changes(self):
+        lightfield = edge_camera_field(os.path.join(self.tmp.name, "edge.lf"))
+        with Viewer(lightfield) as viewer:
+            v = viewer.view
+            viewer.wait_settled()
+            settled = pinhole(lightfield, v, "--interpolation", "off")
+            # Depth of field on, interpolation off, aperture size 1: rays
+            # reach the first column now and then, so every pass changes some
+            # pixels, and the loop runs at full speed.
+            viewer.key("alt+e")
+            viewer.key("alt+d")
+            x.wait_for(lambda: viewer.view_image().data != settled.data, 20, "the view at aperture size 1")
+            full = cpu_share(viewer)
+
+            # Aperture size 2: from the first pass on, every pass leaves the
+            # view as the pinhole frame; once enough have, the pace drops.
+            viewer.key("Right")
+            self.assertViewBecomes(viewer, settled, "the view at aperture size 2")
+            slow = [None]
+
+            def slowed():
+                slow[0] = cpu_share(viewer, 1.0)
+                return slow[0] < full / 2
+            x.wait_for(slowed, 30 * SLOWDOWN, f"the loop to slow down from {full:.2f} cores")
+
+            # Back to size 1: full speed again at once.
+            viewer.key("Left")
+            x.wait_for(lambda: viewer.view_image().data != settled.data, 20, "the view at aperture size 1 again")
+            again = cpu_share(viewer)
+            self.assertGreater(again, 2 * slow[0], f"cores used after the change ({again:.2f}) and before")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+    def test_closing_a_large_light_field_mid_pass_is_quick(self):
+        # 2 GB of samples, of which the file holds the first 8 MB (the rest
+        # are black), on a view of about 1500 x 1300 device pixels: the first
+        # pass takes the better part of a second, and a close that waited for
+        # it would take half a second or more.
+        path = os.path.join(self.tmp.name, "large.lf")
+        with open(path, "wb") as f:
+            f.write(light_field_header((1024, 1024, 26, 26)))
+            f.write(bytes(range(256)) * (8 << 12))
+        took = []
+        for run in range(3):
+            with self.subTest(run=run), Viewer(path, env={"QT_SCALE_FACTOR": "4"}) as viewer:
+                # The dialog is up and active: its first pass is under way.
+                start = time.monotonic()
+                viewer.key("Escape")
+                status = viewer.wait_exit(timeout=30)
+                took.append(time.monotonic() - start)
+                self.assertEqual((status, viewer.output), (0, b""))
+        # The best of three closes, which a busy machine leaves alone, is
+        # quick; none is slow.
+        closes = ", ".join(f"{t:.3f}" for t in took)
+        self.assertLess(min(took), 0.3 * SLOWDOWN, f"seconds from Escape to the end of the viewer: {closes}")
+        self.assertLess(max(took), 1.0 * SLOWDOWN, f"seconds from Escape to the end of the viewer: {closes}")
 
 
 # Controls that show text, with their rectangles in dialog units.
