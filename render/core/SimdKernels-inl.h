@@ -260,12 +260,21 @@ HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::s
     // cannot be read as four bytes.
     const VI lastCell = hn::Set(di, grid.sampleCount - 1 - (camera[cameras - 1] + image[3]));
     for (std::size_t k = 0; k < n; k += lanes) {
-        for (std::size_t lane = 0; lane < lanes; ++lane)
-            if (k + lane + kPrefetchDistance < n)
-                PrefetchCorners(grid, cells.index[k + lane + kPrefetchDistance], cameras);
+        // The cells kPrefetchDistance ahead, whose corners are prefetched a
+        // camera row at a time between this group's loads: spread over the
+        // group's work, the requests keep the memory busy without stalling
+        // the work behind a burst of them.
+        std::int32_t ahead[kMaxLanes];
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const std::size_t p = k + lane + kPrefetchDistance;
+            ahead[lane] = p < n ? cells.index[p] : -1;
+        }
         const VI index = hn::LoadU(di, cells.index + k);
         const auto hit = hn::And(hn::FirstN(di, n - k), index > hn::Set(di, -1));
-        if (hn::AllFalse(di, hit)) continue;
+        if (hn::AllFalse(di, hit)) {
+            for (std::size_t lane = 0; lane < lanes; ++lane) PrefetchCorners(grid, ahead[lane], cameras);
+            continue;
+        }
 
         // Gather the corners; the lanes that miss read the first cell's,
         // whose blends are thrown away.
@@ -275,6 +284,9 @@ HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::s
         VD corner[16][3];
         for (int g = 0; g < cameras; ++g)
             for (int i = 0; i < 4; ++i) {
+                if (i < 2)
+                    for (std::size_t lane = 0; lane < lanes; ++lane)
+                        if (ahead[lane] >= 0) hwy::Prefetch(grid.samples + ahead[lane] + camera[g] + image[i]);
                 const VI at = lowerByte + hn::Set(di, 3 * (camera[g] + image[i]));
                 VI channel[3];
                 SampleChannels(grid.samples, at, wholeReads, channel);
