@@ -23,21 +23,44 @@ int ApertureRandom::Next() {
     return Output(s_state);
 }
 
-void ApertureRandom::Draw(std::uint16_t* out, std::size_t n) {
+std::uint32_t ApertureRandom::State() { return s_state; }
+
+void ApertureRandom::Skip(std::uint64_t count) { s_state = Advance(s_state, count); }
+
+std::uint32_t ApertureRandom::Advance(std::uint32_t state, std::uint64_t count) {
+    // A step is the map x -> a x + c; count steps compose into one such map,
+    // built from the maps of 1, 2, 4, ... steps. All of it modulo 2^32.
+    std::uint32_t a = kMultiplier, c = kIncrement;
+    std::uint32_t jumpA = 1, jumpC = 0;
+    for (; count != 0; count >>= 1) {
+        if (count & 1) {
+            jumpA *= a;
+            jumpC = jumpC * a + c;
+        }
+        c = c * a + c;
+        a *= a;
+    }
+    return state * jumpA + jumpC;
+}
+
+void ApertureRandom::Draw(std::uint32_t& state, std::uint16_t* out, std::size_t n) {
     // Four interleaved runs of the sequence, each four steps at a time, so
     // that no multiplication waits on the one before it.
     std::size_t k = 0;
     if (n >= 4) {
-        std::uint32_t state[4];
-        state[0] = s_state * kMultiplier + kIncrement;
-        for (int i = 1; i < 4; ++i) state[i] = state[i - 1] * kMultiplier + kIncrement;
+        std::uint32_t run[4];
+        run[0] = state * kMultiplier + kIncrement;
+        for (int i = 1; i < 4; ++i) run[i] = run[i - 1] * kMultiplier + kIncrement;
         for (; k + 4 <= n; k += 4) {
-            for (int i = 0; i < 4; ++i) out[k + i] = Output(state[i]);
-            s_state = state[3];
-            for (std::uint32_t& x : state) x = x * kMultiplier4 + kIncrement4;
+            for (int i = 0; i < 4; ++i) out[k + i] = Output(run[i]);
+            state = run[3];
+            for (std::uint32_t& x : run) x = x * kMultiplier4 + kIncrement4;
         }
     }
-    for (; k < n; ++k) out[k] = static_cast<std::uint16_t>(Next());
+    for (; k < n; ++k) {
+        state = state * kMultiplier + kIncrement;
+        out[k] = Output(state);
+    }
 }
 
 float ApertureRandom::ToUniform(int draw) {

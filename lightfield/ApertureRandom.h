@@ -12,9 +12,17 @@ public:
     static void Seed(std::uint32_t seed);  // sets the state
     static int Next();                     // advances the state; returns 0..32767
 
-    // The next n draws into out, as n calls of Next would give them, and the
-    // state they would leave; several times faster than those calls.
-    static void Draw(std::uint16_t* out, std::size_t n);
+    // The state, and a jump of count draws: the state count calls of Next
+    // would leave, without making them.
+    static std::uint32_t State();
+    static void Skip(std::uint64_t count);
+
+    // The sequence from any state, apart from the generator's own, so that
+    // threads may draw their shares of a run at once: the state count draws
+    // after state; and the n draws after state into out, as n calls of Next
+    // would give them, with state moved on past them.
+    static std::uint32_t Advance(std::uint32_t state, std::uint64_t count);
+    static void Draw(std::uint32_t& state, std::uint16_t* out, std::size_t n);
 
     // Turns a draw into a uniform in [0, 1]: r x (1/32767 as a float), the
     // product formed in double and rounded to float.

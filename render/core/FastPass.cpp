@@ -4,12 +4,14 @@
 #include "render/core/FastPass.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "render/core/FastPass.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "lightfield/ApertureRandom.h"
 #include "render/core/SimdKernels-inl.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -61,7 +63,8 @@ void RenderFastRows(const FastPassJob& job, std::int32_t rowBegin, std::int32_t 
             const std::size_t n = std::min(kSegment, std::size_t(buffers.width - j));
             const std::size_t p = std::size_t(i) * std::size_t(buffers.width) + std::size_t(j);
             if (job.aperture) {
-                TraceApertureRays(job.ray, *job.table, job.draws + 2 * p, job.columnS + j, t, n, rays);
+                const std::uint32_t state = ApertureRandom::Advance(job.drawState, 2 * std::uint64_t(p));
+                TraceApertureRays(job.ray, *job.table, state, job.columnS + j, t, n, rays);
                 FindCells(job.grid, rays, n, cells);
             } else {
                 PinholeCells(job.pinhole, i, j, n, cells);

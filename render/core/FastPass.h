@@ -10,11 +10,12 @@ class CLightField;
 
 // The fast pass. Its frames, sums, counts and aperture draws are exactly
 // those of the reference pass, by a different route:
-//   1. the render thread draws the pass's aperture points first, in pixel
-//      order, two per pixel (PlanFastPass);
+//   1. the render thread notes the generator's state and moves it on past
+//      the pass's aperture draws, two per pixel in pixel order (PlanFastPass);
 //   2. then any thread may render any rows, in any order (RenderFastRows):
-//      rays, cells and weights for a run of pixels in SIMD, the corners
-//      gathered with prefetching, the blends and averages in SIMD, all in the
+//      each run of pixels draws its own aperture points from that state,
+//      then finds rays, cells and weights in SIMD, reads the corners with
+//      prefetching and blends and averages in SIMD, all in the
 //      straightforward code's order of operations.
 // A pinhole pass has its own route: its lookups split into per-column and
 // per-row tables, and a camera with both weights exactly 1 is read alone.
@@ -23,11 +24,10 @@ class CLightField;
 class FastPassStorage {
 public:
     FastPassStorage(std::int32_t width, std::int32_t height);  // empty when it cannot be had
-    bool IsEmpty() const { return !m_pDraws; }
+    bool IsEmpty() const { return !m_pRowWeight; }
 
 private:
     friend FastPassJob PlanFastPass(const CLightField&, const ViewSettings&, const PassBuffers&, FastPassStorage&);
-    std::unique_ptr<std::uint16_t[]> m_pDraws;       // 2 per pixel
     std::unique_ptr<float[]> m_pColumnS;             // per column
     std::unique_ptr<std::int32_t[]> m_pColumnIndex;  // per column
     std::unique_ptr<double[]> m_pColumnWeight;       // per column
@@ -35,7 +35,7 @@ private:
     std::unique_ptr<double[]> m_pRowWeight;          // per row
 };
 
-// Prepares a pass: draws its aperture points from ApertureRandom (render
+// Prepares a pass: takes its aperture draws from ApertureRandom (render
 // thread only) or fills the pinhole tables.
 FastPassJob PlanFastPass(const CLightField& lightField, const ViewSettings& settings, const PassBuffers& buffers,
                          FastPassStorage& storage);

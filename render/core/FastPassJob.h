@@ -39,8 +39,9 @@ struct FastPassJob {
     PassBuffers buffers;
     const float* columnS = nullptr;  // s of each column
     bool aperture = false;           // depth of field on: rays through the aperture
-    // Aperture passes: two draws per pixel in pixel order, and their table.
-    const std::uint16_t* draws = nullptr;
+    // Aperture passes: the generator's state before the pass's first draw
+    // (pixel p draws the 2p-th and (2p + 1)-th after it), and their table.
+    std::uint32_t drawState = 0;
     const ApertureTable* table = nullptr;
     ApertureRay ray;
     // Pinhole passes.

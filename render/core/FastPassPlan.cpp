@@ -1,4 +1,4 @@
-// The render thread's part of a fast pass: the aperture draws, or the
+// The render thread's part of a fast pass: the aperture draws' start, or the
 // pinhole tables. Scalar code with the straightforward code's arithmetic.
 
 #include <new>
@@ -65,9 +65,7 @@ FastPassStorage::FastPassStorage(std::int32_t width, std::int32_t height) {
     m_pColumnIndex = Allocate<std::int32_t>(w);
     m_pColumnWeight = Allocate<double>(w);
     m_pRowIndex = Allocate<std::int32_t>(h);
-    m_pRowWeight = Allocate<double>(h);
-    if (m_pColumnS && m_pColumnIndex && m_pColumnWeight && m_pRowIndex && m_pRowWeight && w <= SIZE_MAX / 4 / h)
-        m_pDraws = Allocate<std::uint16_t>(2 * w * h);
+    if (m_pColumnS && m_pColumnIndex && m_pColumnWeight && m_pRowIndex) m_pRowWeight = Allocate<double>(h);
 }
 
 FastPassJob PlanFastPass(const CLightField& lightField, const ViewSettings& settings, const PassBuffers& buffers,
@@ -95,11 +93,11 @@ FastPassJob PlanFastPass(const CLightField& lightField, const ViewSettings& sett
         return job;
     }
 
-    // Every aperture point of the pass, in pixel order: distance, then angle.
-    const std::size_t pixels = static_cast<std::size_t>(buffers.width) * static_cast<std::size_t>(buffers.height);
-    std::uint16_t* draws = storage.m_pDraws.get();
-    ApertureRandom::Draw(draws, 2 * pixels);
-    job.draws = draws;
+    // Two draws per pixel, in pixel order: distance, then angle. The workers
+    // draw them from this state; the generator moves on as if drawn here.
+    const std::uint64_t pixels = std::uint64_t(buffers.width) * std::uint64_t(buffers.height);
+    job.drawState = ApertureRandom::State();
+    ApertureRandom::Skip(2 * pixels);
     job.table = &TheApertureTable();
 
     const double apertureScale = lightField.apertureScale;

@@ -12,6 +12,7 @@
 #include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
+#include "lightfield/ApertureRandom.h"
 #include "lightfield/Rgb8.h"
 #include "render/core/ApertureTable.h"
 #include "render/core/FastPassJob.h"
@@ -124,12 +125,15 @@ struct Rays {
 };
 
 // The rays of a segment of one row through random points of the aperture,
-// from the row's t, the columns' s and two draws per pixel (distance, angle).
-HWY_INLINE void TraceApertureRays(const ApertureRay& ray, const ApertureTable& table, const std::uint16_t* draws,
+// from the row's t, the columns' s and two draws per pixel (distance, angle),
+// the draws that follow the generator state drawState.
+HWY_INLINE void TraceApertureRays(const ApertureRay& ray, const ApertureTable& table, std::uint32_t drawState,
                                   const float* s, float t, std::size_t n, Rays& rays) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
     const std::size_t padded = (n + lanes - 1) / lanes * lanes;
+    std::uint16_t draws[2 * kSegment];
+    ApertureRandom::Draw(drawState, draws, 2 * n);
 
     // The draws and the table's values for them; the padding lanes get zeros.
     double first[kSegment], cosine[kSegment], sine[kSegment];

@@ -29,7 +29,7 @@ TEST(ApertureRandom, SameSeedSameSequenceAndFifteenBitOutputs) {
     EXPECT_NE(ApertureRandom::Next(), a) << "seeds a second apart draw differently";
 }
 
-TEST(ApertureRandom, DrawingManyGivesWhatOneAtATimeGives) {
+TEST(ApertureRandom, DrawingApartGivesWhatOneAtATimeGives) {
     // Runs shorter than, equal to and past the four-step stride, one after
     // another from one state, so the state each leaves is checked too.
     ApertureRandom::Seed(0xFFFFFFFFu);
@@ -38,16 +38,32 @@ TEST(ApertureRandom, DrawingManyGivesWhatOneAtATimeGives) {
     for (std::size_t n : lengths)
         for (std::size_t k = 0; k < n; ++k) oneAtATime.push_back(ApertureRandom::Next());
 
-    ApertureRandom::Seed(0xFFFFFFFFu);
-    std::vector<std::uint16_t> many;
+    std::uint32_t state = 0xFFFFFFFFu;
+    std::vector<std::uint16_t> apart;
     for (std::size_t n : lengths) {
         std::vector<std::uint16_t> run(n + 1, 0xBEEF);
-        ApertureRandom::Draw(run.data(), n);
+        ApertureRandom::Draw(state, run.data(), n);
         EXPECT_EQ(run[n], 0xBEEF) << "a run of " << n << " writes past its end";
-        many.insert(many.end(), run.begin(), run.end() - 1);
+        apart.insert(apart.end(), run.begin(), run.end() - 1);
     }
-    ASSERT_EQ(many.size(), oneAtATime.size());
-    for (std::size_t k = 0; k < many.size(); ++k) ASSERT_EQ(many[k], oneAtATime[k]) << "draw " << k;
+    ASSERT_EQ(apart.size(), oneAtATime.size());
+    for (std::size_t k = 0; k < apart.size(); ++k) ASSERT_EQ(apart[k], oneAtATime[k]) << "draw " << k;
+    EXPECT_EQ(state, ApertureRandom::State());
+}
+
+TEST(ApertureRandom, SkippingLeavesTheStateThatDrawingWould) {
+    for (const std::uint64_t count : {0u, 1u, 2u, 3u, 7u, 64u, 1000u, 65537u}) {
+        ApertureRandom::Seed(12345u);
+        for (std::uint64_t k = 0; k < count; ++k) ApertureRandom::Next();
+        const std::uint32_t drawn = ApertureRandom::State();
+        ApertureRandom::Seed(12345u);
+        ApertureRandom::Skip(count);
+        EXPECT_EQ(ApertureRandom::State(), drawn) << count << " draws";
+    }
+    // The sequence has period 2^32, so a jump of that many draws, or of a
+    // multiple of it plus a few, lands where those few would.
+    EXPECT_EQ(ApertureRandom::Advance(777u, std::uint64_t(1) << 32), 777u);
+    EXPECT_EQ(ApertureRandom::Advance(777u, (std::uint64_t(3) << 32) + 2), ApertureRandom::Advance(777u, 2));
 }
 
 TEST(ApertureRandom, DrawsBecomeUniformsInTheClosedUnitRange) {
