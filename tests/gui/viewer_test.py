@@ -612,6 +612,13 @@ class MouseTest(ViewerCase):
             self.assertEndsQuietly(viewer)
 
 
+def small_quarantine():
+    """The environment for a viewer whose resident memory a test measures:
+    under AddressSanitizer freed blocks wait in a quarantine (256 MB unless
+    told) that would read as growth, so a small one."""
+    return {"ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=16"]))}
+
+
 def noise_folder(tmp):
     """A folder of 25 x 25 views of 512 x 512 pixels of noise (one image,
     linked under every name): an import that takes seconds to decode."""
@@ -675,7 +682,7 @@ class SlowLoadTest(ViewerCase):
                 self.assertEqual(out + err, b"", "a cancel is no error")
 
     def test_cancelling_a_later_open_leaves_grey(self):
-        with Viewer(self.lightfield) as viewer:
+        with Viewer(self.lightfield, env=small_quarantine()) as viewer:
             v = viewer.view
             viewer.key("alt+n")
             self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the light field at start-up")
@@ -698,10 +705,7 @@ class ReplaceManyTest(ViewerCase):
         tmp = self.tmp.name
         # Light fields of 9 MB: one kept for each replacement would show.
         files = [sample(tmp, "a.lf", "9x9", "192x192"), sample(tmp, "b.lf", "9x9", "200x184")]
-        # Under AddressSanitizer freed blocks wait in a quarantine (256 MB
-        # unless told) that would read as growth: a small one here.
-        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=16"]))
-        with Viewer(files[0], env={"ASAN_OPTIONS": asan}) as viewer:
+        with Viewer(files[0], env=small_quarantine()) as viewer:
             v = viewer.view
             viewer.wait_settled()
             # Counted while the render thread runs: between a drop and its
