@@ -5,6 +5,8 @@
 set -euo pipefail
 
 number_file=$(mktemp)
+xvfb_log=$(mktemp)
+wm_log=$(mktemp)
 xvfb_pid=
 wm_pid=
 stop() {
@@ -16,7 +18,7 @@ stop() {
 }
 cleanup() {
   stop
-  rm -f "$number_file"
+  rm -f "$number_file" "$xvfb_log" "$wm_log"
 }
 trap cleanup EXIT
 
@@ -29,7 +31,7 @@ wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 start() {
   : >"$number_file"
   # Xvfb picks a free display number itself and writes it to the file.
-  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$number_file" >"$xvfb_log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 100); do
     [ -s "$number_file" ] && break
@@ -48,7 +50,7 @@ start() {
   xdpyinfo >/dev/null 2>&1 && alive "$xvfb_pid" || return 1
 
   # The window manager is up once it has announced itself on the root window.
-  openbox >/dev/null 2>&1 &
+  openbox >"$wm_log" 2>&1 &
   wm_pid=$!
   for _ in $(seq 1 100); do
     wm_up && break
@@ -58,14 +60,22 @@ start() {
   wm_up && alive "$wm_pid" && alive "$xvfb_pid"
 }
 
+# A failed start is tried again after a pause that grows, so that a server
+# still shutting down, or a machine busy with other tests, has time to clear.
 started=
-for _ in 1 2 3; do
+for attempt in 1 2 3 4 5 6 7 8; do
   if start; then
     started=yes
     break
   fi
   stop
+  sleep "0.$attempt"
 done
-[ -n "$started" ] || { echo "with-display.sh: could not start Xvfb with openbox" >&2; exit 1; }
+if [ -z "$started" ]; then
+  echo "with-display.sh: could not start Xvfb with openbox; last attempt:" >&2
+  sed 's/^/  Xvfb: /' "$xvfb_log" >&2
+  sed 's/^/  openbox: /' "$wm_log" >&2
+  exit 1
+fi
 
 "$@"
