@@ -104,6 +104,41 @@ HWY_INLINE void SampleChannels(const Rgb8* samples, VI at, bool wholeReads, VI (
     channel[2] = hn::And(hn::ShiftRight<16>(bytes), byte);
 }
 
+// The channels of the two samples along s at byte offsets "at" from samples,
+// one pair per lane, as doubles: a pair is read as eight bytes, its own six
+// and two past; unless wholeReads is false, when a lane may hold the last
+// sample, whose next bytes lie beyond the array: then byte by byte.
+HWY_INLINE void SamplePairChannels(const Rgb8* samples, VI at, bool wholeReads, VD (&lower)[3], VD (&upper)[3]) {
+    const D d;
+    const DI di;
+    const hn::Rebind<std::uint64_t, D> du;
+    const hn::Rebind<std::int64_t, D> ds;
+    std::int32_t offset[kMaxLanes];
+    std::uint64_t packed[kMaxLanes];
+    hn::StoreU(at, di, offset);
+    const auto* base = reinterpret_cast<const std::uint8_t*>(samples);
+    if (wholeReads) {
+        for (std::size_t lane = 0; lane < hn::Lanes(du); ++lane)
+            std::memcpy(packed + lane, base + offset[lane], sizeof(std::uint64_t));
+    } else {
+        for (std::size_t lane = 0; lane < hn::Lanes(du); ++lane) {
+            const std::uint8_t* pair = base + offset[lane];
+            std::uint64_t bytes = 0;
+            for (int b = 0; b < 6; ++b) bytes |= std::uint64_t(pair[b]) << (8 * b);
+            packed[lane] = bytes;
+        }
+    }
+    const auto bytes = hn::LoadU(du, packed);
+    const auto byte = hn::Set(du, 0xFF);
+    const auto channel = [&](auto shifted) { return hn::ConvertTo(d, hn::BitCast(ds, hn::And(shifted, byte))); };
+    lower[0] = channel(bytes);
+    lower[1] = channel(hn::ShiftRight<8>(bytes));
+    lower[2] = channel(hn::ShiftRight<16>(bytes));
+    upper[0] = channel(hn::ShiftRight<24>(bytes));
+    upper[1] = channel(hn::ShiftRight<32>(bytes));
+    upper[2] = channel(hn::ShiftRight<40>(bytes));
+}
+
 // Blends four corners (the four from "first") in each channel.
 HWY_INLINE void BlendGroup(const VD (&corner)[16][3], int first, VD a, VD b, VD (&out)[3]) {
     for (int c = 0; c < 3; ++c)
@@ -261,7 +296,7 @@ HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::s
     const std::int32_t image[4] = {0, t1, s1, s1 + t1};
     const std::int32_t camera[4] = {0, grid.step[3], grid.step[2], grid.step[2] + grid.step[3]};
     // The one cell whose last corner is the light field's last sample, which
-    // cannot be read as four bytes.
+    // cannot be read as part of eight bytes.
     const VI lastCell = hn::Set(di, grid.sampleCount - 1 - (camera[cameras - 1] + image[3]));
     for (std::size_t k = 0; k < n; k += lanes) {
         // The cells kPrefetchDistance ahead, whose corners are prefetched a
@@ -285,16 +320,14 @@ HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::s
         const VI lower = hn::IfThenElseZero(hit, index);
         const VI lowerByte = lower + lower + lower;
         const bool wholeReads = hn::AllFalse(di, hn::And(hit, index == lastCell));
+        // Each camera's corners as two pairs along s: image rows t and t + 1.
         VD corner[16][3];
         for (int g = 0; g < cameras; ++g)
-            for (int i = 0; i < 4; ++i) {
-                if (i < 2)
-                    for (std::size_t lane = 0; lane < lanes; ++lane)
-                        if (ahead[lane] >= 0) hwy::Prefetch(grid.samples + ahead[lane] + camera[g] + image[i]);
+            for (int i = 0; i < 2; ++i) {
+                for (std::size_t lane = 0; lane < lanes; ++lane)
+                    if (ahead[lane] >= 0) hwy::Prefetch(grid.samples + ahead[lane] + camera[g] + image[i]);
                 const VI at = lowerByte + hn::Set(di, 3 * (camera[g] + image[i]));
-                VI channel[3];
-                SampleChannels(grid.samples, at, wholeReads, channel);
-                for (int c = 0; c < 3; ++c) corner[4 * g + i][c] = hn::PromoteTo(d, channel[c]);
+                SamplePairChannels(grid.samples, at, wholeReads, corner[4 * g + i], corner[4 * g + i + 2]);
             }
 
         // Blend the image axes within each camera, then the camera axes.
