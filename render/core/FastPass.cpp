@@ -57,14 +57,19 @@ void RenderFastRows(const FastPassJob& job, std::int32_t rowBegin, std::int32_t 
     Rays rays;
     Cells cells;
     Colours colours;
+    // The rows' pixels follow one another, so their draws do too: one jump
+    // to the first, then each segment draws on from where the last stopped.
+    std::uint32_t drawState =
+        job.aperture
+            ? ApertureRandom::Advance(job.drawState, 2 * std::uint64_t(rowBegin) * std::uint64_t(buffers.width))
+            : 0;
     for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
         const auto t = static_cast<float>(i / height);
         for (std::int32_t j = 0; j < buffers.width; j += std::int32_t(kSegment)) {
             const std::size_t n = std::min(kSegment, std::size_t(buffers.width - j));
             const std::size_t p = std::size_t(i) * std::size_t(buffers.width) + std::size_t(j);
             if (job.aperture) {
-                const std::uint32_t state = ApertureRandom::Advance(job.drawState, 2 * std::uint64_t(p));
-                TraceApertureRays(job.ray, *job.table, state, job.columnS + j, t, n, rays);
+                TraceApertureRays(job.ray, *job.table, drawState, job.columnS + j, t, n, rays);
                 FindCells(job.grid, rays, n, cells);
             } else {
                 PinholeCells(job.pinhole, i, j, n, cells);

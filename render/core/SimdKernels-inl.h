@@ -77,27 +77,38 @@ HWY_INLINE VD BlendChannel(VD p0, VD p1, VD p2, VD p3, VD a, VD b) {
     return TruncateChannel(x);
 }
 
-// The channels of the samples at byte offsets "at" from samples, one per
-// lane. A sample is read as four bytes, its own three and one past; unless
-// wholeReads is false, when a lane may hold the last sample, whose next byte
-// lies beyond the array: then byte by byte. The lanes are read one by one,
-// not with a gather instruction: on the Ice Lake servers we measured, eight
-// plain loads took well under half the time of one eight-lane gather.
-HWY_INLINE void SampleChannels(const Rgb8* samples, VI at, bool wholeReads, VI (&channel)[3]) {
+// Reads, for each lane, the Word at byte offset "at" from samples into
+// packed, lowest byte first; unless wholeReads is false, when a lane's word
+// may reach past the end of the array: then only its first used bytes, one by
+// one, with zeros above them. The lanes are read one by one, not with a
+// gather instruction: on the Ice Lake servers we measured, eight plain loads
+// took well under half the time of one eight-lane gather.
+template <typename Word>
+HWY_INLINE void ReadLanes(const Rgb8* samples, VI at, bool wholeReads, int used, Word* packed) {
     const DI di;
-    std::int32_t offset[kMaxLanes], packed[kMaxLanes];
+    std::int32_t offset[kMaxLanes];
     hn::StoreU(at, di, offset);
     const auto* base = reinterpret_cast<const std::uint8_t*>(samples);
     if (wholeReads) {
         for (std::size_t lane = 0; lane < hn::Lanes(di); ++lane)
-            std::memcpy(packed + lane, base + offset[lane], sizeof(std::int32_t));
-    } else {
-        for (std::size_t lane = 0; lane < hn::Lanes(di); ++lane) {
-            const std::uint8_t* sample = base + offset[lane];
-            packed[lane] = sample[0] | (sample[1] << 8) | (sample[2] << 16);
-        }
+            std::memcpy(packed + lane, base + offset[lane], sizeof(Word));
+        return;
     }
-    const VI bytes = hn::LoadU(di, packed);
+    for (std::size_t lane = 0; lane < hn::Lanes(di); ++lane) {
+        Word bytes = 0;
+        for (int b = 0; b < used; ++b) bytes |= Word(base[offset[lane] + b]) << (8 * b);
+        packed[lane] = bytes;
+    }
+}
+
+// The channels of the samples at byte offsets "at" from samples, one per
+// lane: each read as four bytes, its own three and one past, but where a lane
+// may hold the last sample (wholeReads false).
+HWY_INLINE void SampleChannels(const Rgb8* samples, VI at, bool wholeReads, VI (&channel)[3]) {
+    const DI di;
+    std::uint32_t packed[kMaxLanes];
+    ReadLanes(samples, at, wholeReads, 3, packed);
+    const VI bytes = hn::BitCast(di, hn::LoadU(hn::RebindToUnsigned<DI>(), packed));
     const VI byte = hn::Set(di, 0xFF);
     channel[0] = hn::And(bytes, byte);
     channel[1] = hn::And(hn::ShiftRight<8>(bytes), byte);
@@ -105,29 +116,14 @@ HWY_INLINE void SampleChannels(const Rgb8* samples, VI at, bool wholeReads, VI (
 }
 
 // The channels of the two samples along s at byte offsets "at" from samples,
-// one pair per lane, as doubles: a pair is read as eight bytes, its own six
-// and two past; unless wholeReads is false, when a lane may hold the last
-// sample, whose next bytes lie beyond the array: then byte by byte.
+// one pair per lane, as doubles: each pair read as eight bytes, its own six
+// and two past, but where a lane may hold the last sample (wholeReads false).
 HWY_INLINE void SamplePairChannels(const Rgb8* samples, VI at, bool wholeReads, VD (&lower)[3], VD (&upper)[3]) {
     const D d;
-    const DI di;
     const hn::Rebind<std::uint64_t, D> du;
     const hn::Rebind<std::int64_t, D> ds;
-    std::int32_t offset[kMaxLanes];
     std::uint64_t packed[kMaxLanes];
-    hn::StoreU(at, di, offset);
-    const auto* base = reinterpret_cast<const std::uint8_t*>(samples);
-    if (wholeReads) {
-        for (std::size_t lane = 0; lane < hn::Lanes(du); ++lane)
-            std::memcpy(packed + lane, base + offset[lane], sizeof(std::uint64_t));
-    } else {
-        for (std::size_t lane = 0; lane < hn::Lanes(du); ++lane) {
-            const std::uint8_t* pair = base + offset[lane];
-            std::uint64_t bytes = 0;
-            for (int b = 0; b < 6; ++b) bytes |= std::uint64_t(pair[b]) << (8 * b);
-            packed[lane] = bytes;
-        }
-    }
+    ReadLanes(samples, at, wholeReads, 6, packed);
     const auto bytes = hn::LoadU(du, packed);
     const auto byte = hn::Set(du, 0xFF);
     const auto channel = [&](auto shifted) { return hn::ConvertTo(d, hn::BitCast(ds, hn::And(shifted, byte))); };
@@ -161,8 +157,8 @@ struct Rays {
 
 // The rays of a segment of one row through random points of the aperture,
 // from the row's t, the columns' s and two draws per pixel (distance, angle),
-// the draws that follow the generator state drawState.
-HWY_INLINE void TraceApertureRays(const ApertureRay& ray, const ApertureTable& table, std::uint32_t drawState,
+// the draws that follow the generator state drawState, which moves on past them.
+HWY_INLINE void TraceApertureRays(const ApertureRay& ray, const ApertureTable& table, std::uint32_t& drawState,
                                   const float* s, float t, std::size_t n, Rays& rays) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
