@@ -54,19 +54,39 @@ ScratchDir& Scratch() {
 
 }  // namespace
 
+namespace {
+
+// The sample scene on grid, loaded into huge pages, as the viewer and
+// mirelo-render hold their light fields.
+std::unique_ptr<CLightField> LoadSample(const SampleGrid& grid) {
+    const std::string path = Scratch().File("sample.lf");
+    std::string error;
+    if (!WriteSampleLightField(path, grid, error)) throw std::runtime_error(error);
+    const SampleMemory previous = CurrentSampleMemory();
+    UseSampleMemory(SampleMemory{&mirelo::AllocateHugePages, &mirelo::ReleaseHugePages});
+    auto lf = std::make_unique<CLightField>(path);
+    UseSampleMemory(previous);
+    std::remove(path.c_str());
+    return lf;
+}
+
+}  // namespace
+
 const CLightField& DefaultSample() {
-    static const std::unique_ptr<CLightField> sample = [] {
-        const std::string path = Scratch().File("sample.lf");
-        std::string error;
-        if (!WriteSampleLightField(path, SampleGrid{}, error)) throw std::runtime_error(error);
-        // In huge pages, as the viewer and mirelo-render hold their light fields.
-        const SampleMemory previous = CurrentSampleMemory();
-        UseSampleMemory(SampleMemory{&mirelo::AllocateHugePages, &mirelo::ReleaseHugePages});
-        auto lf = std::make_unique<CLightField>(path);
-        UseSampleMemory(previous);
-        std::remove(path.c_str());
-        return lf;
-    }();
+    static const std::unique_ptr<CLightField> sample = LoadSample(SampleGrid{});
+    return *sample;
+}
+
+const CLightField& SampleOfImageSize(std::int32_t size) {
+    static std::mutex mutex;
+    static std::map<std::int32_t, std::unique_ptr<CLightField>> samples;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<CLightField>& sample = samples[size];
+    if (!sample) {
+        SampleGrid grid;
+        grid.sCount = grid.tCount = size;
+        sample = LoadSample(grid);
+    }
     return *sample;
 }
 

@@ -12,6 +12,9 @@ class CLightField;
 // The default sample light field (17 x 17 cameras of 256 x 256), loaded.
 const CLightField& DefaultSample();
 
+// The sample scene on the same 17 x 17 cameras with size x size images.
+const CLightField& SampleOfImageSize(std::int32_t size);
+
 // A light field file of about 1 GB: its path and its size in bytes.
 struct LargeFile {
     std::string path;
