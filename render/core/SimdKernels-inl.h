@@ -77,28 +77,44 @@ HWY_INLINE VD BlendChannel(VD p0, VD p1, VD p2, VD p3, VD a, VD b) {
     return TruncateChannel(x);
 }
 
-// Reads, for each lane, the Word at byte offset "at" from samples into
-// packed, lowest byte first; unless wholeReads is false, when a lane's word
-// may reach past the end of the array: then only its first used bytes, one by
-// one, with zeros above them. The lanes are read one by one, not with a
-// gather instruction: on the Ice Lake servers we measured, eight plain loads
-// took well under half the time of one eight-lane gather.
+// The Words at byte offsets offset[0], offset[1], ... from base, one per
+// lane of dw, each read with a plain load and the vector put together in
+// registers, half by half: a vector loaded from lanes stored one by one would
+// wait for those stores to drain. Plain loads, not a gather instruction: on
+// the Ice Lake servers we measured, eight of them took well under half the
+// time of one eight-lane gather.
+template <class DW>
+HWY_INLINE hn::VFromD<DW> LoadLanes(DW dw, const std::uint8_t* base, const std::int32_t* offset) {
+#if HWY_TARGET != HWY_SCALAR
+    if constexpr (hn::MaxLanes(DW()) > 1) {
+        const hn::Half<DW> half;
+        return hn::Combine(dw, LoadLanes(half, base, offset + hn::MaxLanes(half)), LoadLanes(half, base, offset));
+    }
+#endif
+    hn::TFromD<DW> word;
+    std::memcpy(&word, base + offset[0], sizeof(word));
+    return hn::Set(dw, word);
+}
+
+// Reads, for each lane, the Word at byte offset "at" from samples, lowest
+// byte first; unless wholeReads is false, when a lane's word may reach past
+// the end of the array: then only its first used bytes, one by one, with
+// zeros above them.
 template <typename Word>
-HWY_INLINE void ReadLanes(const Rgb8* samples, VI at, bool wholeReads, int used, Word* packed) {
+HWY_INLINE hn::Vec<hn::Rebind<Word, D>> ReadLanes(const Rgb8* samples, VI at, bool wholeReads, int used) {
     const DI di;
+    const hn::Rebind<Word, D> dw;
     std::int32_t offset[kMaxLanes];
     hn::StoreU(at, di, offset);
     const auto* base = reinterpret_cast<const std::uint8_t*>(samples);
-    if (wholeReads) {
-        for (std::size_t lane = 0; lane < hn::Lanes(di); ++lane)
-            std::memcpy(packed + lane, base + offset[lane], sizeof(Word));
-        return;
-    }
+    if (wholeReads) return LoadLanes(dw, base, offset);
+    Word packed[kMaxLanes];
     for (std::size_t lane = 0; lane < hn::Lanes(di); ++lane) {
         Word bytes = 0;
         for (int b = 0; b < used; ++b) bytes |= Word(base[offset[lane] + b]) << (8 * b);
         packed[lane] = bytes;
     }
+    return hn::LoadU(dw, packed);
 }
 
 // The channels of the samples at byte offsets "at" from samples, one per
@@ -106,9 +122,7 @@ HWY_INLINE void ReadLanes(const Rgb8* samples, VI at, bool wholeReads, int used,
 // may hold the last sample (wholeReads false).
 HWY_INLINE void SampleChannels(const Rgb8* samples, VI at, bool wholeReads, VI (&channel)[3]) {
     const DI di;
-    std::uint32_t packed[kMaxLanes];
-    ReadLanes(samples, at, wholeReads, 3, packed);
-    const VI bytes = hn::BitCast(di, hn::LoadU(hn::RebindToUnsigned<DI>(), packed));
+    const VI bytes = hn::BitCast(di, ReadLanes<std::uint32_t>(samples, at, wholeReads, 3));
     const VI byte = hn::Set(di, 0xFF);
     channel[0] = hn::And(bytes, byte);
     channel[1] = hn::And(hn::ShiftRight<8>(bytes), byte);
@@ -122,9 +136,7 @@ HWY_INLINE void SamplePairChannels(const Rgb8* samples, VI at, bool wholeReads, 
     const D d;
     const hn::Rebind<std::uint64_t, D> du;
     const hn::Rebind<std::int64_t, D> ds;
-    std::uint64_t packed[kMaxLanes];
-    ReadLanes(samples, at, wholeReads, 6, packed);
-    const auto bytes = hn::LoadU(du, packed);
+    const auto bytes = ReadLanes<std::uint64_t>(samples, at, wholeReads, 6);
     const auto byte = hn::Set(du, 0xFF);
     const auto channel = [&](auto shifted) { return hn::ConvertTo(d, hn::BitCast(ds, hn::And(shifted, byte))); };
     lower[0] = channel(bytes);
