@@ -328,12 +328,16 @@ HWY_INLINE void LookUpColours(const LookupGrid& grid, const Cells& cells, std::s
         const VI lower = hn::IfThenElseZero(hit, index);
         const VI lowerByte = lower + lower + lower;
         const bool wholeReads = hn::AllFalse(di, hn::And(hit, index == lastCell));
+        // A lane with nothing ahead to fetch prefetches the first cell's
+        // corners instead, without a test: since a cell of this group hits,
+        // the first cell's corners lie within the samples too.
+        hn::StoreU(hn::Max(hn::LoadU(di, ahead), hn::Zero(di)), di, ahead);
         // Each camera's corners as two pairs along s: image rows t and t + 1.
         VD corner[16][3];
         for (int g = 0; g < cameras; ++g)
             for (int i = 0; i < 2; ++i) {
-                for (std::size_t lane = 0; lane < lanes; ++lane)
-                    if (ahead[lane] >= 0) hwy::Prefetch(grid.samples + ahead[lane] + camera[g] + image[i]);
+                const Rgb8* aheadCorner = grid.samples + camera[g] + image[i];
+                for (std::size_t lane = 0; lane < lanes; ++lane) hwy::Prefetch(aheadCorner + ahead[lane]);
                 const VI at = lowerByte + hn::Set(di, 3 * (camera[g] + image[i]));
                 SamplePairChannels(grid.samples, at, wholeReads, corner[4 * g + i], corner[4 * g + i + 2]);
             }
