@@ -79,10 +79,11 @@ HWY_INLINE VD BlendChannel(VD p0, VD p1, VD p2, VD p3, VD a, VD b) {
 
 // The Words at byte offsets offset[0], offset[1], ... from base, one per
 // lane of dw, each read with a plain load and the vector put together in
-// registers, half by half: a vector loaded from lanes stored one by one would
-// wait for those stores to drain. Plain loads, not a gather instruction: on
-// the Ice Lake servers we measured, eight of them took well under half the
-// time of one eight-lane gather.
+// registers, half by half: a vector loaded back from lanes stored one by one
+// cannot take them from the store buffer and waits until they reach the
+// cache. Plain loads, not a gather instruction: on the Ice Lake servers we
+// measured, eight of them took well under half the time of one eight-lane
+// gather.
 template <class DW>
 HWY_INLINE hn::VFromD<DW> LoadLanes(DW dw, const std::uint8_t* base, const std::int32_t* offset) {
 #if HWY_TARGET != HWY_SCALAR
