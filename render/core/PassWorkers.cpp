@@ -24,13 +24,18 @@ PassWorkers::~PassWorkers() {
 }
 
 bool PassWorkers::Run(std::int32_t rows, const RowWork& work, const std::atomic<bool>* abandon) {
+    Begin(rows, work, abandon);
+    return Finish();
+}
+
+void PassWorkers::Begin(std::int32_t rows, const RowWork& work, const std::atomic<bool>* abandon) {
     // A pass of one chunk is not worth waking anyone for.
-    if (m_workers.empty() || rows <= kChunkRows) {
-        for (std::int32_t begin = 0; begin < rows; begin += std::min(rows - begin, kChunkRows)) {
-            if (abandon && abandon->load(std::memory_order_relaxed)) return false;
-            work(begin, begin + std::min(rows - begin, kChunkRows));
-        }
-        return true;
+    m_alone = m_workers.empty() || rows <= kChunkRows;
+    if (m_alone) {
+        m_work = &work;
+        m_abandon = abandon;
+        m_rows = rows;
+        return;
     }
 
     // Publish the pass under the mutex: the workers see it complete.
@@ -45,6 +50,23 @@ bool PassWorkers::Run(std::int32_t rows, const RowWork& work, const std::atomic<
         ++m_pass;
     }
     m_wake.notify_all();
+}
+
+bool PassWorkers::Finish() {
+    if (m_alone) {
+        const std::int32_t rows = m_rows;
+        bool complete = true;
+        for (std::int32_t begin = 0; begin < rows; begin += std::min(rows - begin, kChunkRows)) {
+            if (m_abandon && m_abandon->load(std::memory_order_relaxed)) {
+                complete = false;
+                break;
+            }
+            (*m_work)(begin, begin + std::min(rows - begin, kChunkRows));
+        }
+        m_work = nullptr;
+        m_abandon = nullptr;
+        return complete;
+    }
 
     TakeChunks();
 
@@ -54,7 +76,7 @@ bool PassWorkers::Run(std::int32_t rows, const RowWork& work, const std::atomic<
     m_done.wait(lock, [this] { return m_busy == 0; });
     m_work = nullptr;
     m_abandon = nullptr;
-    return m_rowsDone.load(std::memory_order_relaxed) == rows;
+    return m_rowsDone.load(std::memory_order_relaxed) == m_rows;
 }
 
 void PassWorkers::TakeChunks() {

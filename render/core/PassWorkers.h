@@ -37,6 +37,13 @@ public:
     // when some were left undone.
     bool Run(std::int32_t rows, const RowWork& work, const std::atomic<bool>* abandon = nullptr);
 
+    // Run in two halves, so that the caller can do other work while the
+    // workers make a start: Begin sets the workers going on the pass, Finish
+    // joins them in it and returns what Run would. Every Begin needs its
+    // Finish before the next Begin; work and abandon must outlive it.
+    void Begin(std::int32_t rows, const RowWork& work, const std::atomic<bool>* abandon = nullptr);
+    bool Finish();
+
 private:
     void WorkerLoop();
     void TakeChunks();
@@ -52,6 +59,7 @@ private:
     const RowWork* m_work = nullptr;
     const std::atomic<bool>* m_abandon = nullptr;
     std::int32_t m_rows = 0;
+    bool m_alone = false;  // the caller does the whole pass itself
     std::atomic<std::int32_t> m_nextRow{0};
     std::atomic<std::int32_t> m_rowsDone{0};  // rows of the current pass done
 };

@@ -39,10 +39,12 @@ ProgressiveRenderer::ProgressiveRenderer(std::int32_t width, std::int32_t height
     m_nWidth = width;
     m_nHeight = height;
     m_pWorkers = std::make_unique<PassWorkers>(threads);
+    m_rowWork = [this](std::int32_t rowBegin, std::int32_t rowEnd) { RenderFastRows(m_job, rowBegin, rowEnd); };
 }
 
-// The workers go first (declared last), before the buffers they compute into.
-ProgressiveRenderer::~ProgressiveRenderer() = default;
+// A pass under way is finished first; then the workers go (declared last),
+// before the job and the buffers they compute from and into.
+ProgressiveRenderer::~ProgressiveRenderer() { FinishPass(); }
 
 int ProgressiveRenderer::GetThreadCount() const { return m_pWorkers ? m_pWorkers->ThreadCount() : 1; }
 
@@ -58,12 +60,23 @@ PassBuffers ProgressiveRenderer::Buffers() const {
 
 bool ProgressiveRenderer::RenderPass(const CLightField& lightField, const ViewSettings& settings,
                                      const std::atomic<bool>* abandon) {
+    BeginPass(lightField, settings, abandon);
+    return FinishPass();
+}
+
+void ProgressiveRenderer::BeginPass(const CLightField& lightField, const ViewSettings& settings,
+                                    const std::atomic<bool>* abandon) {
     if (m_tracker.Update(settings) && m_pFrame) Restart();
-    if (!m_pFrame) return true;
-    const FastPassJob job = PlanFastPass(lightField, settings, Buffers(), *m_pFast);
-    const bool complete = m_pWorkers->Run(
-        m_nHeight, [&job](std::int32_t rowBegin, std::int32_t rowEnd) { RenderFastRows(job, rowBegin, rowEnd); },
-        abandon);
+    if (!m_pFrame) return;
+    m_job = PlanFastPass(lightField, settings, Buffers(), *m_pFast);
+    m_pWorkers->Begin(m_nHeight, m_rowWork, abandon);
+    m_bPassUnderWay = true;
+}
+
+bool ProgressiveRenderer::FinishPass() {
+    if (!m_bPassUnderWay) return true;
+    m_bPassUnderWay = false;
+    const bool complete = m_pWorkers->Finish();
     // Rows with one pass more than others: only a restart makes them agree.
     if (!complete) m_tracker.m_bFirstPass = true;
     return complete;

@@ -41,6 +41,16 @@ public:
     bool RenderPass(const CLightField& lightField, const ViewSettings& settings,
                     const std::atomic<bool>* abandon = nullptr);
 
+    // RenderPass in two halves: BeginPass sets the workers going on the pass
+    // and returns at once, so the caller can do other work meanwhile (but
+    // not read the frame, the sums or the counts, which the pass is
+    // writing); FinishPass joins them in it and returns what RenderPass
+    // would. Every BeginPass needs its FinishPass before anything else is
+    // asked of the renderer; the light field and the flag must outlive it.
+    void BeginPass(const CLightField& lightField, const ViewSettings& settings,
+                   const std::atomic<bool>* abandon = nullptr);
+    bool FinishPass();
+
     // The same pass the straightforward way, one ray after another: the
     // yardstick that the tests and benchmarks hold RenderPass against.
     void RenderReferencePass(const CLightField& lightField, const ViewSettings& settings);
@@ -70,6 +80,9 @@ private:
     std::unique_ptr<std::int32_t[]> m_pCounts;  // samples since the last restart
     std::unique_ptr<Rgb8[]> m_pFrame;           // the averages, as shown
     std::unique_ptr<FastPassStorage> m_pFast;   // the fast pass's per-pass tables
+    FastPassJob m_job;                          // of the pass under way
+    PassWorkers::RowWork m_rowWork;             // renders rows of m_job
+    bool m_bPassUnderWay = false;               // between BeginPass and FinishPass
     std::unique_ptr<PassWorkers> m_pWorkers;    // null when the renderer is empty
     ViewSettingsTracker m_tracker;
 };

@@ -26,23 +26,35 @@ bool SameAsLastFrame(const ProgressiveRenderer::Frame& frame, std::vector<Rgb8>&
 
 void CRedrawThread::RenderLoop(ProgressiveRenderer& renderer, const ControlQuery& query) {
     RenderPacing pacing;
+    // A copy of the last pass's frame, and whether it still waits to be
+    // presented: it goes to the screen while the workers make a start on the
+    // next pass, so that they are not left idle while the render thread
+    // draws and swaps.
     std::vector<Rgb8> lastFrame;
+    bool framePending = false;
+    const auto presentLastFrame = [&] {
+        const ProgressiveRenderer::Frame frame = renderer.GetFrame();
+        PresentFrame(m_hDC, ProgressiveRenderer::Frame{lastFrame.empty() ? nullptr : lastFrame.data(), frame.width,
+                                                       frame.height});
+        framePending = false;
+    };
     while (!m_bStop) {
         const ViewSettings settings = ReadViewSettings(query);
         const RenderPacing::Clock::time_point now = RenderPacing::Clock::now();
         const RenderPacing::Step step = pacing.Next(settings, now);
         if (step.action == RenderPacing::Action::Render) {
+            renderer.BeginPass(*m_pLightField, settings, &m_bStop);
+            if (framePending) presentLastFrame();
             // A pass cut short by the stop is never shown: the dialog is
             // already hidden, and a slow pass would hold up its close.
-            if (!renderer.RenderPass(*m_pLightField, settings, &m_bStop)) return;
-            const ProgressiveRenderer::Frame frame = renderer.GetFrame();
-            const bool same = SameAsLastFrame(frame, lastFrame);
-            PresentFrame(m_hDC, frame);
+            if (!renderer.FinishPass()) return;
+            const bool same = SameAsLastFrame(renderer.GetFrame(), lastFrame);
+            framePending = true;
             pacing.PassPresented(settings, same, now, RenderPacing::Clock::now());
             continue;
         }
-        if (step.action == RenderPacing::Action::Represent) {
-            PresentFrame(m_hDC, renderer.GetFrame());
+        if (framePending || step.action == RenderPacing::Action::Represent) {
+            presentLastFrame();
             pacing.Represented(RenderPacing::Clock::now());
         }
         // At most kControlPoll: the stop is seen that soon.

@@ -26,7 +26,8 @@ struct PassRun {
     std::int32_t width = 1;
     std::int32_t height = 1;
     std::uint32_t seed = 1;
-    int threads = 1;  // of the fast pass
+    int threads = 1;      // of the fast pass
+    bool halves = false;  // the fast pass through BeginPass and FinishPass
     std::vector<ViewSettings> passes;
 };
 
@@ -36,6 +37,7 @@ PassRun RandomRun(std::mt19937& random) {
     run.height = std::uniform_int_distribution<std::int32_t>(1, 35)(random);
     run.seed = random();
     run.threads = std::uniform_int_distribution<int>(1, 3)(random);
+    run.halves = std::uniform_int_distribution<int>(0, 1)(random) == 1;
     ViewSettings settings = RandomSettings(random);
     const int passes = std::uniform_int_distribution<int>(1, 6)(random);
     for (int pass = 0; pass < passes; ++pass) {
@@ -48,7 +50,7 @@ PassRun RandomRun(std::mt19937& random) {
 std::string Describe(const LightFieldHeader& header, const PassRun& run) {
     std::ostringstream os;
     os << header << "; view " << run.width << " x " << run.height << ", seed " << run.seed << ", " << run.threads
-       << " threads";
+       << " threads" << (run.halves ? ", in halves" : "");
     for (std::size_t i = 0; i < run.passes.size(); ++i) os << "\n  pass " << i << ": " << run.passes[i];
     return os.str();
 }
@@ -76,10 +78,14 @@ std::vector<Snapshot> Render(const CLightField& lf, const PassRun& run, PassKind
     ProgressiveRenderer renderer(run.width, run.height, kind == PassKind::Fast ? run.threads : 1);
     std::vector<Snapshot> snapshots;
     for (const ViewSettings& settings : run.passes) {
-        if (kind == PassKind::Fast)
+        if (kind == PassKind::Fast && run.halves) {
+            renderer.BeginPass(lf, settings);
+            EXPECT_TRUE(renderer.FinishPass());
+        } else if (kind == PassKind::Fast) {
             renderer.RenderPass(lf, settings);
-        else
+        } else {
             renderer.RenderReferencePass(lf, settings);
+        }
         snapshots.push_back(Take(renderer));
     }
     nextDraw = ApertureRandom::Next();

@@ -1,6 +1,8 @@
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,40 @@ TEST(PassWorkers, EveryRowOnceInEveryPassForAnyThreadCount) {
             for (std::int32_t i = 0; i < c.rows; ++i)
                 ASSERT_EQ(visits[i], 1) << c.threads << " threads, " << c.rows << " rows, pass " << pass << ", row "
                                         << i;
+        }
+    }
+}
+
+TEST(PassWorkers, BeginSetsTheWorkersGoingAndFinishCompletesThePass) {
+    // Between the halves the caller takes no rows, so with workers some
+    // rows get done before Finish, and without any none do; either way
+    // Finish completes the pass, every row once.
+    struct Case {
+        int threads;
+        std::int32_t rows;
+    };
+    const Case cases[] = {{1, 100}, {2, 16}, {2, 330}, {3, 330}};
+    for (const Case& c : cases) {
+        PassWorkers workers(c.threads);
+        const bool workersTakeRows = c.threads > 1 && c.rows > PassWorkers::kChunkRows;
+        for (int pass = 0; pass < 5; ++pass) {
+            std::vector<std::atomic<int>> visits(std::size_t(c.rows));
+            std::atomic<int> rowsDone{0};
+            const PassWorkers::RowWork work = [&](std::int32_t begin, std::int32_t end) {
+                for (std::int32_t i = begin; i < end; ++i) ++visits[std::size_t(i)];
+                rowsDone += end - begin;
+            };
+            workers.Begin(c.rows, work);
+            if (workersTakeRows) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (rowsDone == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+                EXPECT_GT(rowsDone, 0) << c.threads << " threads: no worker started before Finish";
+            } else {
+                EXPECT_EQ(rowsDone, 0) << c.threads << " threads, " << c.rows << " rows";
+            }
+            EXPECT_TRUE(workers.Finish());
+            for (std::int32_t i = 0; i < c.rows; ++i)
+                ASSERT_EQ(visits[std::size_t(i)], 1) << c.threads << " threads, pass " << pass << ", row " << i;
         }
     }
 }
