@@ -49,6 +49,8 @@ void CRedrawThread::RenderLoop(ProgressiveRenderer& renderer, const ControlQuery
             // already hidden, and a slow pass would hold up its close.
             if (!renderer.FinishPass()) return;
             const bool same = SameAsLastFrame(renderer.GetFrame(), lastFrame);
+            // It counts as presented now: it reaches the screen at the top
+            // of the next round, before any wait.
             framePending = true;
             pacing.PassPresented(settings, same, now, RenderPacing::Clock::now());
             continue;
