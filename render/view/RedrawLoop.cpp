@@ -32,10 +32,10 @@ void CRedrawThread::RenderLoop(ProgressiveRenderer& renderer, const ControlQuery
     // draws and swaps.
     std::vector<Rgb8> lastFrame;
     bool framePending = false;
+    const ProgressiveRenderer::Frame view = renderer.GetFrame();  // for its size, which never changes
     const auto presentLastFrame = [&] {
-        const ProgressiveRenderer::Frame frame = renderer.GetFrame();
-        PresentFrame(m_hDC, ProgressiveRenderer::Frame{lastFrame.empty() ? nullptr : lastFrame.data(), frame.width,
-                                                       frame.height});
+        PresentFrame(
+            m_hDC, ProgressiveRenderer::Frame{lastFrame.empty() ? nullptr : lastFrame.data(), view.width, view.height});
         framePending = false;
     };
     while (!m_bStop) {
