@@ -52,10 +52,6 @@ ScratchDir& Scratch() {
     return dir;
 }
 
-}  // namespace
-
-namespace {
-
 // The sample scene on grid, loaded into huge pages, as the viewer and
 // mirelo-render hold their light fields.
 std::unique_ptr<CLightField> LoadSample(const SampleGrid& grid) {
@@ -72,10 +68,7 @@ std::unique_ptr<CLightField> LoadSample(const SampleGrid& grid) {
 
 }  // namespace
 
-const CLightField& DefaultSample() {
-    static const std::unique_ptr<CLightField> sample = LoadSample(SampleGrid{});
-    return *sample;
-}
+const CLightField& DefaultSample() { return SampleOfImageSize(SampleGrid{}.sCount); }
 
 const CLightField& SampleOfImageSize(std::int32_t size) {
     static std::mutex mutex;

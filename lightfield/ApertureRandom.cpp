@@ -10,6 +10,8 @@ constexpr std::uint32_t kMultiplier4 = kMultiplier * kMultiplier * kMultiplier *
 constexpr std::uint32_t kIncrement4 =
     kIncrement * (kMultiplier * kMultiplier * kMultiplier + kMultiplier * kMultiplier + kMultiplier + 1u);
 
+std::uint32_t Step(std::uint32_t state) { return state * kMultiplier + kIncrement; }
+
 std::uint16_t Output(std::uint32_t state) { return static_cast<std::uint16_t>((state >> 16) & 0x7FFFu); }
 
 }  // namespace
@@ -19,7 +21,7 @@ std::uint32_t ApertureRandom::s_state = 1;
 void ApertureRandom::Seed(std::uint32_t seed) { s_state = seed; }
 
 int ApertureRandom::Next() {
-    s_state = s_state * kMultiplier + kIncrement;
+    s_state = Step(s_state);
     return Output(s_state);
 }
 
@@ -49,8 +51,8 @@ void ApertureRandom::Draw(std::uint32_t& state, std::uint16_t* out, std::size_t 
     std::size_t k = 0;
     if (n >= 4) {
         std::uint32_t run[4];
-        run[0] = state * kMultiplier + kIncrement;
-        for (int i = 1; i < 4; ++i) run[i] = run[i - 1] * kMultiplier + kIncrement;
+        run[0] = Step(state);
+        for (int i = 1; i < 4; ++i) run[i] = Step(run[i - 1]);
         for (; k + 4 <= n; k += 4) {
             for (int i = 0; i < 4; ++i) out[k + i] = Output(run[i]);
             state = run[3];
@@ -58,7 +60,7 @@ void ApertureRandom::Draw(std::uint32_t& state, std::uint16_t* out, std::size_t 
         }
     }
     for (; k < n; ++k) {
-        state = state * kMultiplier + kIncrement;
+        state = Step(state);
         out[k] = Output(state);
     }
 }

@@ -29,23 +29,25 @@ bool PassWorkers::Run(std::int32_t rows, const RowWork& work, const std::atomic<
 }
 
 void PassWorkers::Begin(std::int32_t rows, const RowWork& work, const std::atomic<bool>* abandon) {
-    // A pass of one chunk is not worth waking anyone for.
+    // A pass of one chunk is not worth waking anyone for: the caller takes
+    // every chunk in Finish, and the workers never see the pass.
     m_alone = m_workers.empty() || rows <= kChunkRows;
-    if (m_alone) {
+    const auto publish = [&] {
         m_work = &work;
         m_abandon = abandon;
         m_rows = rows;
+        m_nextRow.store(0, std::memory_order_relaxed);
+        m_rowsDone.store(0, std::memory_order_relaxed);
+    };
+    if (m_alone) {
+        publish();
         return;
     }
 
     // Publish the pass under the mutex: the workers see it complete.
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_work = &work;
-        m_abandon = abandon;
-        m_rows = rows;
-        m_nextRow.store(0, std::memory_order_relaxed);
-        m_rowsDone.store(0, std::memory_order_relaxed);
+        publish();
         m_busy = static_cast<int>(m_workers.size());
         ++m_pass;
     }
@@ -53,27 +55,12 @@ void PassWorkers::Begin(std::int32_t rows, const RowWork& work, const std::atomi
 }
 
 bool PassWorkers::Finish() {
-    if (m_alone) {
-        const std::int32_t rows = m_rows;
-        bool complete = true;
-        for (std::int32_t begin = 0; begin < rows; begin += std::min(rows - begin, kChunkRows)) {
-            if (m_abandon && m_abandon->load(std::memory_order_relaxed)) {
-                complete = false;
-                break;
-            }
-            (*m_work)(begin, begin + std::min(rows - begin, kChunkRows));
-        }
-        m_work = nullptr;
-        m_abandon = nullptr;
-        return complete;
-    }
-
     TakeChunks();
 
     // The pass is over when every worker has left it; only then may the
     // caller reuse what work refers to.
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [this] { return m_busy == 0; });
+    if (!m_alone) m_done.wait(lock, [this] { return m_busy == 0; });
     m_work = nullptr;
     m_abandon = nullptr;
     return m_rowsDone.load(std::memory_order_relaxed) == m_rows;
