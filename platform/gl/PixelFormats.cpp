@@ -185,10 +185,36 @@ BOOL SetPixelFormat(HDC hDC, int iPixelFormat, const PIXELFORMATDESCRIPTOR* ppfd
     {
         std::lock_guard<std::mutex> lock(surface->mutex);
         surface->window = window;
+        surface->container = container;
         exposure->Update();
     }
     AddSurface(hwnd, surface);
     RefreshWindowCopies(hwnd);
+    return TRUE;
+}
+
+BOOL FillWithoutGL(HDC hDC, BYTE red, BYTE green, BYTE blue) {
+    std::shared_ptr<GLSurface> surface = SurfaceOfDC(hDC);
+    if (!surface) return FALSE;
+    std::lock_guard<std::mutex> lock(surface->mutex);
+    QWidget* container = surface->container;
+    if (!container) return FALSE;
+    // Posted to the container's thread, the user-interface thread; the call
+    // is dropped if the container goes first. The GL window, which nothing
+    // draws on, is hidden, and the container paints the colour in its place.
+    const QColor colour(red, green, blue);
+    QWindow* window = surface->window;
+    QMetaObject::invokeMethod(
+        container,
+        [container, window, colour] {
+            window->hide();
+            QPalette palette = container->palette();
+            palette.setColor(QPalette::Window, colour);
+            container->setPalette(palette);
+            container->setAutoFillBackground(true);
+            container->update();
+        },
+        Qt::QueuedConnection);
     return TRUE;
 }
 
