@@ -46,10 +46,12 @@ alive() { kill -0 "$weston_pid" 2>/dev/null; }
 # The compositor is ready once a client can take a screenshot of its output.
 ready() {
   rm -rf "$probe" && mkdir "$probe"
-  (cd "$probe" && timeout 10 weston-screenshooter >/dev/null 2>&1) && ls "$probe"/*.png >/dev/null 2>&1
+  (cd "$probe" && timeout 5 weston-screenshooter >/dev/null 2>&1) && ls "$probe"/*.png >/dev/null 2>&1
 }
+# Tried until a deadline, as long as the compositor lives.
 started=
-for _ in $(seq 1 200); do
+deadline=$((SECONDS + 30))
+while [ "$SECONDS" -lt "$deadline" ]; do
   if ready; then
     started=yes
     break

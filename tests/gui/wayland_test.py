@@ -89,6 +89,9 @@ class Viewer:
         # compositor's CPU renderer shows; a GPU's buffers it would not.
         environment["LIBGL_ALWAYS_SOFTWARE"] = "1"
         environment.update(env or {})
+        # A library to keep loaded for the viewer's whole life (see scripts/sanitize.sh).
+        if os.environ.get("MIRELO_TEST_VIEWER_PRELOAD"):
+            environment["LD_PRELOAD"] = os.environ["MIRELO_TEST_VIEWER_PRELOAD"]
         self.out_path = os.path.join(tmp, f"viewer-{time.monotonic_ns()}.out")
         self.err_path = self.out_path[:-4] + ".err"
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
