@@ -55,7 +55,8 @@
 //     Input.h          the mouse messages, SetCapture, GetKeyState, accelerators, dropped files
 //     FileDialog.h     CFileDialog
 //   gl/
-//     Graphics.h       PIXELFORMATDESCRIPTOR, ChoosePixelFormat, SetPixelFormat, wgl*, SwapBuffers
+//     Graphics.h       PIXELFORMATDESCRIPTOR, ChoosePixelFormat, SetPixelFormat, wgl*, SwapBuffers,
+//                      FillWithoutGL
 //     GL.h             the system's OpenGL header (glPixelStorei, glDrawPixels)
 // Headers in a part's detail/ folder are that part's own; the other headers
 // of a part that this list does not name (HandleTable.h, HookList.h,

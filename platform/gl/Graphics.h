@@ -61,6 +61,11 @@ int ChoosePixelFormat(HDC hDC, const PIXELFORMATDESCRIPTOR* ppfd);
 // index out of range fails and changes nothing.
 BOOL SetPixelFormat(HDC hDC, int iPixelFormat, const PIXELFORMATDESCRIPTOR* ppfd);
 int GetPixelFormat(HDC hDC);  // 0 when the window has none
+// For a window whose rendering context could not be made: shows its client
+// area in one colour, in place of the GL drawing that cannot come. Callable
+// from any thread; the user-interface thread carries it out soon after.
+// FALSE when the DC's window has no GL format.
+BOOL FillWithoutGL(HDC hDC, BYTE red, BYTE green, BYTE blue);
 
 HGLRC wglCreateContext(HDC hDC);          // NULL when the DC's window has no GL format
 BOOL wglMakeCurrent(HDC hDC, HGLRC hRC);  // (NULL, NULL) releases the current one

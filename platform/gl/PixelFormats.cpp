@@ -1,6 +1,7 @@
 // Pixel formats: the formats the layer offers, and the native GL window that
 // SetPixelFormat places over a window's client area.
 
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -56,18 +57,50 @@ void AddSurface(HWND hwnd, std::shared_ptr<GLSurface> surface) {
 }
 
 // Keeps the surface's exposure copy up to date on the user-interface thread.
+// The GL window counts as on screen when Qt exposes it, or when it is shown
+// and its top-level window is exposed. The second holds on Wayland, where
+// the GL window is a subsurface: one shown before its top-level's first
+// configure never gets an expose of its own (only the top-level does), yet
+// the compositor maps it with the top-level.
 class ExposeWatcher : public QObject {
 public:
-    ExposeWatcher(std::shared_ptr<GLSurface> surface, QObject* parent)
-        : QObject(parent), m_surface(std::move(surface)) {}
+    ExposeWatcher(std::shared_ptr<GLSurface> surface, QWindow* view, QObject* parent)
+        : QObject(parent), m_surface(std::move(surface)), m_view(view) {
+        m_view->installEventFilter(this);
+        Watch(TopLevelOf(m_view));
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose || event->type() == QEvent::Hide || event->type() == QEvent::Show)
-            m_surface->exposed = static_cast<QWindow*>(watched)->isExposed();
+        switch (event->type()) {
+        case QEvent::Expose:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (watched == m_view) Watch(TopLevelOf(m_view));  // the container may have moved it
+            Update();
+            break;
+        default: break;
+        }
         return false;
+    }
+    void Update() {
+        const bool shown = m_view && m_view->isVisible();
+        m_surface->exposed = m_view && (m_view->isExposed() || (shown && m_top && m_top->isExposed()));
     }
 
 private:
+    static QWindow* TopLevelOf(QWindow* window) {
+        while (window && window->parent()) window = window->parent();
+        return window;
+    }
+    void Watch(QWindow* top) {
+        if (top == m_top || top == m_view) return;
+        if (m_top) m_top->removeEventFilter(this);
+        m_top = top;
+        if (m_top) m_top->installEventFilter(this);
+    }
+
     std::shared_ptr<GLSurface> m_surface;
+    QPointer<QWindow> m_view;
+    QPointer<QWindow> m_top;  // the window the view's window sits in
 };
 
 // Keeps the surface covering its host's client area.
@@ -147,15 +180,41 @@ BOOL SetPixelFormat(HDC hDC, int iPixelFormat, const PIXELFORMATDESCRIPTOR* ppfd
     container->setGeometry(host->rect());
     container->show();
     window->create();
-    window->installEventFilter(new ExposeWatcher(surface, container));
+    auto* exposure = new ExposeWatcher(surface, window, container);
     host->installEventFilter(new HostWatcher(container, container));
     {
         std::lock_guard<std::mutex> lock(surface->mutex);
         surface->window = window;
-        surface->exposed = window->isExposed();
+        surface->container = container;
+        exposure->Update();
     }
     AddSurface(hwnd, surface);
     RefreshWindowCopies(hwnd);
+    return TRUE;
+}
+
+BOOL FillWithoutGL(HDC hDC, BYTE red, BYTE green, BYTE blue) {
+    std::shared_ptr<GLSurface> surface = SurfaceOfDC(hDC);
+    if (!surface) return FALSE;
+    std::lock_guard<std::mutex> lock(surface->mutex);
+    QWidget* container = surface->container;
+    if (!container) return FALSE;
+    // Posted to the container's thread, the user-interface thread; the call
+    // is dropped if the container goes first. The GL window, which nothing
+    // draws on, is hidden, and the container paints the colour in its place.
+    const QColor colour(red, green, blue);
+    QWindow* window = surface->window;
+    QMetaObject::invokeMethod(
+        container,
+        [container, window, colour] {
+            window->hide();
+            QPalette palette = container->palette();
+            palette.setColor(QPalette::Window, colour);
+            container->setPalette(palette);
+            container->setAutoFillBackground(true);
+            container->update();
+        },
+        Qt::QueuedConnection);
     return TRUE;
 }
 

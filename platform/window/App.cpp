@@ -205,6 +205,11 @@ int AfxWinMain(int argc, char** argv) {
     QApplication qtApp(qtArgc, argv);
     g_starting = false;
     QApplication::setQuitOnLastWindowClosed(false);
+    // The menu entry's name: on Wayland the windows' app id, by which docks
+    // and taskbars find the entry's icon and group the windows under it.
+    // (On X11 they go by the window class, "mirelo", which the entry names
+    // as its StartupWMClass.)
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.mirelo.Mirelo"));
 
     // The toolkit has taken its own options out of argv; the rest is ours.
     std::vector<std::string> args;

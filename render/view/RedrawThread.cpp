@@ -1,6 +1,11 @@
 #include "render/view/RedrawThread.h"
 
+#include <cstdio>
+#include <thread>
+
+#include "render/core/PassBuffers.h"
 #include "render/core/ProgressiveRenderer.h"
+#include "render/core/RenderPacing.h"
 #include "res/ViewControls.h"
 
 IMPLEMENT_DYNCREATE(CRedrawThread, CWinThread)
@@ -14,14 +19,28 @@ CRedrawThread::CRedrawThread()
 CRedrawThread::~CRedrawThread() = default;
 
 BOOL CRedrawThread::InitInstance() {
-    // The loop runs whether or not the context could be had: without one,
-    // the view simply shows no image.
+    // Without a context (no OpenGL driver could be loaded, say) the thread
+    // still runs until the stop, and the view shows grey, as where no
+    // sample falls.
     m_hRC = wglCreateContext(m_hDC);
-    wglMakeCurrent(m_hDC, m_hRC);
+    const char* failure = nullptr;
+    if (!m_hRC)
+        failure = "the OpenGL driver could not make a context";
+    else if (!wglMakeCurrent(m_hDC, m_hRC))
+        failure = "its OpenGL context could not be made current";
+    if (failure) {
+        ReportNoContext(failure);
+        FillWithoutGL(m_hDC, kNoSampleGrey.r, kNoSampleGrey.g, kNoSampleGrey.b);
+    }
     return TRUE;
 }
 
 int CRedrawThread::Run() {
+    if (!wglGetCurrentContext()) {
+        WaitForStop();
+        ExitInstance();
+        return 0;
+    }
     // The view's size, read once: the dialog cannot be resized.
     const HWND hViewer = m_pViewer->GetSafeHwnd();
     RECT rect;
@@ -37,6 +56,17 @@ int CRedrawThread::Run() {
     delete pRenderer;
     ExitInstance();
     return 0;
+}
+
+void CRedrawThread::ReportNoContext(const char* reason) {
+    // Once per run of the program: every light field opened gets a thread
+    // of its own, and each would fail the same way.
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true)) std::fprintf(stderr, "mirelo: the view shows grey: %s\n", reason);
+}
+
+void CRedrawThread::WaitForStop() {
+    while (!m_bStop) std::this_thread::sleep_for(RenderPacing::kControlPoll);
 }
 
 int CRedrawThread::ExitInstance() {

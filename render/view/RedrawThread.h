@@ -37,6 +37,9 @@ public:
 protected:
     // Renders and presents until m_bStop, reading the settings through query.
     void RenderLoop(ProgressiveRenderer& renderer, const ControlQuery& query);
+    // Without a context: says why on stderr, once per run, and waits for m_bStop.
+    static void ReportNoContext(const char* reason);
+    void WaitForStop();
 
     DECLARE_MESSAGE_MAP()
 };

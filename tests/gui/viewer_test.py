@@ -24,6 +24,8 @@ import xsession as x
 TITLE = "Light Field Viewer"
 GREY = (127, 127, 127)
 TOOLS = {}
+DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "desktop",
+                             "org.mirelo.Mirelo.desktop")
 # How many times slower than a plain build the viewer runs here (the
 # sanitizers' builds set it); bounds on time and processor use scale with it.
 SLOWDOWN = float(os.environ.get("MIRELO_TEST_SLOWDOWN", "1"))
@@ -199,6 +201,18 @@ class DialogLayoutTest(ViewerCase):
             self.assertEqual(len(gap.colours()), 1, "the gap beside the view is not plain background")
 
 
+    def test_the_window_class_is_the_one_the_desktop_entry_names(self):
+        # Docks and taskbars tie a window to its menu entry by the class.
+        with open(DESKTOP_ENTRY) as f:
+            named = [line.split("=", 1)[1].strip() for line in f if line.startswith("StartupWMClass=")]
+        self.assertEqual(named, ["mirelo"], f"the StartupWMClass lines of {DESKTOP_ENTRY}")
+        with Viewer(self.lightfield) as viewer:
+            self.assertEqual(x.run("xprop", "-id", str(viewer.window), "WM_CLASS").strip(),
+                             'WM_CLASS(STRING) = "mirelo", "mirelo"')
+            viewer.key("Escape")
+            self.assertEqual(viewer.wait_exit(), 0)
+
+
 class ViewRenderTest(ViewerCase):
     def test_view_equals_the_core_render_and_follows_the_controls(self):
         with Viewer(self.lightfield) as viewer:
@@ -271,6 +285,25 @@ class NoLightFieldTest(ViewerCase):
                 viewer.key("alt+n")
                 viewer.key("Return")
                 self.assertEqual(viewer.wait_exit(), 0)
+
+
+class NoContextTest(ViewerCase):
+    def test_a_driver_that_fails_to_load_leaves_a_grey_view_that_closes(self):
+        # Mesa finds no driver in an empty folder, so no GL context can be
+        # made. The view is grey, the reason is said once, though each light
+        # field opened starts a render thread that fails the same way, and
+        # Escape still closes.
+        with tempfile.TemporaryDirectory() as no_drivers, \
+                Viewer(self.lightfield, env={"LIBGL_DRIVERS_PATH": no_drivers}) as viewer:
+            self.assertViewBecomes(viewer, grey(viewer.view), "the view without OpenGL")
+            for _ in range(2):
+                viewer.drop(self.lightfield)
+                self.assertViewBecomes(viewer, grey(viewer.view), "the view without OpenGL after a drop")
+            viewer.key("Escape")
+            self.assertEqual(viewer.wait_exit(), 0)
+        ours = [line for line in viewer.output.decode(errors="replace").splitlines() if line.startswith("mirelo:")]
+        self.assertEqual(ours, ["mirelo: the view shows grey: the OpenGL driver could not make a context"],
+                         f"the viewer wrote:\n{viewer.output.decode(errors='replace')}")
 
 
 class ClosingTest(ViewerCase):

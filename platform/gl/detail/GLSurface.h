@@ -5,6 +5,7 @@
 // draws on it under its lock.
 
 #include <QSurfaceFormat>
+#include <QWidget>
 #include <QWindow>
 
 #include <atomic>
@@ -17,7 +18,8 @@ namespace mirelo {
 
 struct GLSurface {
     std::mutex mutex;
-    QWindow* window = nullptr;  // nullptr once its window has been destroyed
+    QWindow* window = nullptr;     // nullptr once its window has been destroyed
+    QWidget* container = nullptr;  // the widget that holds window, gone with it
     QSurfaceFormat format;
     int pixelFormat = 0;
     std::atomic<bool> exposed{false};  // a copy the user-interface thread keeps
@@ -25,6 +27,7 @@ struct GLSurface {
     void Retire() {
         std::lock_guard<std::mutex> lock(mutex);
         window = nullptr;
+        container = nullptr;
         exposed = false;
     }
 };
