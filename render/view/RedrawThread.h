@@ -37,8 +37,9 @@ public:
 protected:
     // Renders and presents until m_bStop, reading the settings through query.
     void RenderLoop(ProgressiveRenderer& renderer, const ControlQuery& query);
-    // Without a context: says why on stderr, once per run, and waits for m_bStop.
+    // Without a context: says why on stderr, once per run of the program.
     static void ReportNoContext(const char* reason);
+    // Without a context: sleeps in short steps until m_bStop.
     void WaitForStop();
 
     DECLARE_MESSAGE_MAP()
