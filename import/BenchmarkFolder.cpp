@@ -1,11 +1,14 @@
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <regex>
+#include <system_error>
 
 #include "import/FolderLayouts.h"
 #include "import/IniFile.h"
+#include "import/NumberText.h"
 
 namespace {
 
@@ -25,11 +28,7 @@ bool Number(const IniValues& values, const std::string& path, const char* sectio
         error = path + ": no " + key + " in [" + section + "]";
         return false;
     }
-    const char* text = k->second.c_str();
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(out)) {
+    if (ReadNumber(k->second, out) != NumberRead::Ok || !std::isfinite(out)) {
         error = path + ": " + key + " in [" + section + "] is not a number: '" + k->second + "'";
         return false;
     }
@@ -46,6 +45,15 @@ bool Count(const IniValues& values, const std::string& path, const char* key, st
     }
     out = std::int32_t(value);
     return true;
+}
+
+// The view number of a name's digits; past the largest number, the largest,
+// which is beyond any grid.
+std::uint64_t ViewIndex(const std::string& digits) {
+    std::uint64_t index = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), index).ec != std::errc())
+        index = std::numeric_limits<std::uint64_t>::max();
+    return index;
 }
 
 }  // namespace
@@ -89,7 +97,7 @@ bool PlanBenchmarkViews(const std::string& folder, const std::vector<std::string
     for (const std::string& name : names) {
         std::smatch match;
         if (!std::regex_match(name, match, BenchmarkName())) continue;
-        const unsigned long index = std::strtoul(match[1].str().c_str(), nullptr, 10);
+        const std::uint64_t index = ViewIndex(match[1].str());
         if (index >= count) {
             error = folder + "/" + name + ": view " + std::to_string(index) + " is beyond the " +
                     std::to_string(columns) + " x " + std::to_string(rows) + " cameras of " + path;
