@@ -120,3 +120,9 @@ std::string FloatText(float value) {
     const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9);
     return std::string(text, r.ptr);
 }
+
+std::string DoubleText(double value) {
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, r.ptr);
+}

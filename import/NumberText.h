@@ -32,3 +32,7 @@ NumberRead ReadNumber(std::string_view text, float& value);
 // A float as printf's "%.9g" writes it in the "C" locale: nine significant
 // digits, enough to read back as the same float.
 std::string FloatText(float value);
+
+// A double in the fewest digits that read back as the same double, for
+// messages ("1e+308", "0.5").
+std::string DoubleText(double value);

@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     ImportedLightField imported;
     if (!ImportLightField(options.input, options.import, imported, error)) {
         std::fprintf(stderr, "mirelo-pack: %s\n", error.c_str());
-        return 1;
+        if (imported.optionAtFault) std::fputs("Try 'mirelo-pack --help'.\n", stderr);
+        return imported.optionAtFault ? 2 : 1;
     }
     PrintSummary(imported.summary);
     if (!WriteLightField(options.output, imported.header, imported.samples.get(), imported.sampleCount, error)) {
