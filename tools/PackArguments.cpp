@@ -43,7 +43,7 @@ Rectangle ParseRectangle(const std::string& option, const std::string& text) {
 
 PackOptions ParsePackOptions(int argc, char** argv) {
     PackOptions o;
-    ArgumentReader args(argc, argv);
+    ArgumentReader args(argc, argv, "o");
     std::string name;
     while (!args.Done()) {
         if (!args.Next(name)) {
