@@ -39,8 +39,7 @@ bool Count(const IniValues& values, const std::string& path, const char* key, st
     double value = 0.0;
     if (!Number(values, path, "extrinsics", key, value, error)) return false;
     if (value < 1.0 || value > 4096.0 || value != std::floor(value)) {
-        error =
-            path + ": " + key + " in [extrinsics] must be a whole number from 1 to 4096, not " + std::to_string(value);
+        error = path + ": " + key + " in [extrinsics] must be a whole number from 1 to 4096, not " + DoubleText(value);
         return false;
     }
     out = std::int32_t(value);
@@ -85,7 +84,7 @@ bool PlanBenchmarkViews(const std::string& folder, const std::vector<std::string
         !Number(values, path, "meta", "disp_min", low, error) || !Number(values, path, "meta", "disp_max", high, error))
         return false;
     if (low > high) {
-        error = path + ": disp_min " + std::to_string(low) + " is above disp_max " + std::to_string(high);
+        error = path + ": disp_min " + DoubleText(low) + " is above disp_max " + DoubleText(high);
         return false;
     }
 

@@ -17,8 +17,8 @@ FocusPlan PlanFocus(const DisparityRange& range, bool shear, double scale) {
         plan.focusNear = range.nearest * scale;
         plan.focusFar = plan.focusNear / 4.0;
         if (range.farthest < plan.focusFar)
-            plan.note = "without the shear, Focal Distance 10 focuses disparity " + std::to_string(plan.focusFar) +
-                        ", not the farthest " + std::to_string(range.farthest * scale);
+            plan.note = "without the shear, Focal Distance 10 focuses disparity " + DoubleText(plan.focusFar) +
+                        ", not the farthest " + DoubleText(range.farthest * scale);
         return plan;
     }
     // Every disparity is negative or zero: one sign of focus cannot run

@@ -123,6 +123,6 @@ std::string FloatText(float value) {
 
 std::string DoubleText(double value) {
     char text[32];
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
     return std::string(text, r.ptr);
 }

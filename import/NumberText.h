@@ -33,6 +33,6 @@ NumberRead ReadNumber(std::string_view text, float& value);
 // digits, enough to read back as the same float.
 std::string FloatText(float value);
 
-// A double in the fewest digits that read back as the same double, for
-// messages ("1e+308", "0.5").
+// A double as printf's "%g" writes it in the "C" locale, for messages:
+// six significant digits ("0.333333", "1e+308").
 std::string DoubleText(double value);

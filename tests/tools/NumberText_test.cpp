@@ -190,4 +190,18 @@ TEST(NumberText, WritesFloatsAsPrintfDoesInTheCLocaleAndReadsThemBack) {
     std::setlocale(LC_ALL, "C");
 }
 
+TEST(NumberText, WritesDoublesForMessagesAsPercentGInTheCLocale) {
+    const double doubles[] = {0.0, 1.0 / 3.0, -1e308, 1e-300, 16.5, 1234567.0, -0.25};
+    std::vector<std::string> printed;
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    for (double d : doubles) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", d);
+        printed.push_back(text);
+    }
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no German locale";
+    for (std::size_t i = 0; i < std::size(doubles); ++i) EXPECT_EQ(DoubleText(doubles[i]), printed[i]);
+    std::setlocale(LC_ALL, "C");
+}
+
 }  // namespace
