@@ -32,7 +32,7 @@ const char kUsage[] =
     "  --seed N                 aperture seed, 0 to 4294967295 (default: the\n"
     "                           time in seconds)\n"
     "  --threads N              threads that share each pass, 1 to 256 (default:\n"
-    "                           one per core); the image is the same for any\n"
+    "                           one per core); any number gives the same image\n"
     "  --dof-size P             Depth of Field, 1 to 10 (default 1)\n"
     "  --focus P                Focal Distance, 0 to 10 (default 5)\n"
     "  --translate-x P          Translate X, 0 to 100 (default 50)\n"
