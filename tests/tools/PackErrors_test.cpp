@@ -212,6 +212,9 @@ TEST(PackLimits, TooLargeSuggestsASizeThatFits) {
 // space from tight to roomy: refused for its size, never a crash from the
 // memory its keys would take. Each run has a watchdog.
 TEST(PackLimits, HugeParametersFileUnderMemoryLimits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limits leave";
+#endif
     TempDir dir;
     const std::string folder = dir.File("views");
     ASSERT_EQ(RunTool("/bin/mkdir", {folder}).exitStatus, 0);
