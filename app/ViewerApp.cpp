@@ -23,11 +23,12 @@ CViewerApp theApp;
 CViewerApp::CViewerApp() { AfxRegisterResources(MireloResources()); }
 
 BOOL CViewerApp::AnswerCommandLine(const std::vector<std::string>& args, int& nExitCode) {
-    CViewerCommandLineInfo cmdInfo;
-    AfxParseCommandLine(args, cmdInfo);
-    if (!cmdInfo.m_bShowHelp && !cmdInfo.m_bShowVersion) return FALSE;
-    std::fputs(cmdInfo.m_bShowHelp ? ViewerUsageText() : ViewerVersionText(), stdout);
-    nExitCode = 0;
+    const ViewerCommandLineAnswer answer = AnswerOfCommandLine(args);
+    if (answer == ViewerCommandLineAnswer::None) return FALSE;
+    std::fputs(answer == ViewerCommandLineAnswer::Help ? ViewerUsageText() : ViewerVersionText(), stdout);
+    // A help that did not reach its reader (a full disk, a closed pipe) is a failure.
+    nExitCode = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+    if (nExitCode != 0) std::fputs("mirelo: cannot write to standard output\n", stderr);
     return TRUE;
 }
 

@@ -1,16 +1,22 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/Platform.h"
 
-// The viewer's command line: the framework's, and two options that are
-// answered before any window opens. Other options stay ignored.
-class CViewerCommandLineInfo : public CCommandLineInfo {
-public:
-    void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast) override;
-
-    BOOL m_bShowHelp = FALSE;     // --help: print the usage
-    BOOL m_bShowVersion = FALSE;  // --version: print the version
+// The viewer's command line: the framework's, and the options answered
+// before any window opens. Other options stay ignored.
+enum class ViewerCommandLineAnswer {
+    None,     // go on and open the window
+    Help,     // -h or --help: print the usage
+    Version,  // --version: print the version
 };
+
+// Which of them args ask for, the arguments after the program's name; the
+// usage wins over the version. As for the framework, an argument that names
+// an existing file is the file, and none after "--" is an option.
+ViewerCommandLineAnswer AnswerOfCommandLine(const std::vector<std::string>& args);
 
 // What each prints on standard output.
 CString ViewerUsageText();

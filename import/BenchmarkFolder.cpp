@@ -1,11 +1,14 @@
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <regex>
+#include <system_error>
 
 #include "import/FolderLayouts.h"
 #include "import/IniFile.h"
+#include "import/NumberText.h"
 
 namespace {
 
@@ -25,11 +28,7 @@ bool Number(const IniValues& values, const std::string& path, const char* sectio
         error = path + ": no " + key + " in [" + section + "]";
         return false;
     }
-    const char* text = k->second.c_str();
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(out)) {
+    if (ReadNumber(k->second, out) != NumberRead::Ok || !std::isfinite(out)) {
         error = path + ": " + key + " in [" + section + "] is not a number: '" + k->second + "'";
         return false;
     }
@@ -40,12 +39,20 @@ bool Count(const IniValues& values, const std::string& path, const char* key, st
     double value = 0.0;
     if (!Number(values, path, "extrinsics", key, value, error)) return false;
     if (value < 1.0 || value > 4096.0 || value != std::floor(value)) {
-        error =
-            path + ": " + key + " in [extrinsics] must be a whole number from 1 to 4096, not " + std::to_string(value);
+        error = path + ": " + key + " in [extrinsics] must be a whole number from 1 to 4096, not " + DoubleText(value);
         return false;
     }
     out = std::int32_t(value);
     return true;
+}
+
+// The view number of a name's digits; past the largest number, the largest,
+// which is beyond any grid.
+std::uint64_t ViewIndex(const std::string& digits) {
+    std::uint64_t index = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), index).ec != std::errc())
+        index = std::numeric_limits<std::uint64_t>::max();
+    return index;
 }
 
 }  // namespace
@@ -77,7 +84,7 @@ bool PlanBenchmarkViews(const std::string& folder, const std::vector<std::string
         !Number(values, path, "meta", "disp_min", low, error) || !Number(values, path, "meta", "disp_max", high, error))
         return false;
     if (low > high) {
-        error = path + ": disp_min " + std::to_string(low) + " is above disp_max " + std::to_string(high);
+        error = path + ": disp_min " + DoubleText(low) + " is above disp_max " + DoubleText(high);
         return false;
     }
 
@@ -89,7 +96,7 @@ bool PlanBenchmarkViews(const std::string& folder, const std::vector<std::string
     for (const std::string& name : names) {
         std::smatch match;
         if (!std::regex_match(name, match, BenchmarkName())) continue;
-        const unsigned long index = std::strtoul(match[1].str().c_str(), nullptr, 10);
+        const std::uint64_t index = ViewIndex(match[1].str());
         if (index >= count) {
             error = folder + "/" + name + ": view " + std::to_string(index) + " is beyond the " +
                     std::to_string(columns) + " x " + std::to_string(rows) + " cameras of " + path;

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <regex>
 #include <utility>
 
 #include "import/FolderLayouts.h"
+#include "import/NumberText.h"
 
 namespace {
 
@@ -22,6 +22,16 @@ const std::regex& CameraArrayName() {
 int IndexOfDigits(const std::string& digits) {
     int value = 0;
     for (char c : digits) value = std::min(value * 10 + (c - '0'), 4097);
+    return value;
+}
+
+// A camera position of a name. The pattern has checked its form; what does
+// not read as a number ("." alone) is 0, and a number out of range is the
+// nearest of infinity or 0, so that the name still places its view.
+double PositionOfText(const std::string& text) {
+    double value = 0.0;
+    std::size_t used = 0;
+    ReadNumberPrefix(text, value, used);
     return value;
 }
 
@@ -76,8 +86,8 @@ bool PlanCameraArrayFolder(const std::string& folder, const std::vector<std::str
         }
         view.hasPosition = match[3].matched;
         if (view.hasPosition) {
-            view.y = std::strtod(match[4].str().c_str(), nullptr);
-            view.x = std::strtod(match[5].str().c_str(), nullptr);
+            view.y = PositionOfText(match[4].str());
+            view.x = PositionOfText(match[5].str());
         }
         allPositioned = allPositioned && view.hasPosition;
         const auto place = std::make_pair(view.row, view.column);

@@ -1,6 +1,9 @@
 #include "import/FocusRange.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "import/NumberText.h"
 
 FocusPlan PlanFocus(const DisparityRange& range, bool shear, double scale) {
     FocusPlan plan;
@@ -14,8 +17,8 @@ FocusPlan PlanFocus(const DisparityRange& range, bool shear, double scale) {
         plan.focusNear = range.nearest * scale;
         plan.focusFar = plan.focusNear / 4.0;
         if (range.farthest < plan.focusFar)
-            plan.note = "without the shear, Focal Distance 10 focuses disparity " + std::to_string(plan.focusFar) +
-                        ", not the farthest " + std::to_string(range.farthest * scale);
+            plan.note = "without the shear, Focal Distance 10 focuses disparity " + DoubleText(plan.focusFar) +
+                        ", not the farthest " + DoubleText(range.farthest * scale);
         return plan;
     }
     // Every disparity is negative or zero: one sign of focus cannot run
@@ -24,6 +27,34 @@ FocusPlan PlanFocus(const DisparityRange& range, bool shear, double scale) {
     plan.focusFar = plan.focusNear / 4.0;
     plan.note = "every disparity is at most 0: without the shear, Focal Distance 0 focuses the farthest plane";
     return plan;
+}
+
+std::string FocusRangeProblem(const DisparityRange& range, const FocusPlan& plan, double scale,
+                              const FocusGeometry& geometry) {
+    // The outermost camera's distance from the centre, in steps.
+    const double across = std::max(1.0, 0.5 * (geometry.columns - 1));
+    const double down = std::max(1.0, 0.5 * (geometry.rows - 1));
+    const struct {
+        const char* what;
+        double disparity;  // pixels per camera step, as found
+    } disparities[] = {
+        {"the farthest disparity", range.farthest},
+        {"the nearest disparity", range.nearest},
+        {"the shear", plan.shear},
+        {"the disparity Focal Distance 0 focuses", plan.focusNear / scale},
+        {"the disparity Focal Distance 10 focuses", plan.focusFar / scale},
+    };
+    for (const auto& d : disparities) {
+        const double shiftAcross = std::abs(d.disparity) * across;
+        const double shiftDown = std::abs(d.disparity) * down;
+        // Written so that NaN fails too.
+        if (shiftAcross <= geometry.width && shiftDown <= geometry.height) continue;
+        const bool wide = !(shiftAcross <= geometry.width);
+        return std::string(d.what) + ", " + DoubleText(d.disparity) + " pixels per camera step, would move the " +
+               "outermost views by " + DoubleText(wide ? shiftAcross : shiftDown) + " pixels, more than their " +
+               (wide ? "width of " + std::to_string(geometry.width) : "height of " + std::to_string(geometry.height));
+    }
+    return std::string();
 }
 
 FocusPlan DefaultFocus() {

@@ -28,6 +28,22 @@ struct FocusPlan {
 // views stay as they are and position 0 focuses d_near when it is positive.
 FocusPlan PlanFocus(const DisparityRange& range, bool shear, double scale);
 
+// The views and camera grid a plan applies to, as found (before resampling).
+struct FocusGeometry {
+    std::int32_t width = 0, height = 0;  // of one view, in pixels
+    std::int32_t columns = 0, rows = 0;  // cameras
+};
+
+// Why range and its plan make no sense for geometry, or empty when they do.
+// A disparity of d pixels per camera step moves the outermost view of a row
+// by d times its distance from the centre in camera steps (one step at the
+// least): the range's ends, the shear and the disparities that Focal
+// Distance 0 and 10 focus may not move it by more than the view is wide, nor
+// the outermost of a column by more than the view is high. So every one is
+// finite, and so are the header's floats.
+std::string FocusRangeProblem(const DisparityRange& range, const FocusPlan& plan, double scale,
+                              const FocusGeometry& geometry);
+
 // The plan when nothing is known of the scene: no shear, and the sample light
 // field's focus (disparities 1 to 0.25 at the views' own size).
 FocusPlan DefaultFocus();

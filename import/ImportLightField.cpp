@@ -12,6 +12,7 @@
 #include "import/FocusRange.h"
 #include "import/ImageDecoding.h"
 #include "import/LayoutPlanning.h"
+#include "import/NumberText.h"
 #include "import/ViewExtraction.h"
 
 namespace {
@@ -330,6 +331,19 @@ bool ImportLightField(const std::string& path, const ImportOptions& options, Imp
     if (range) {
         focus = PlanFocus(*range, options.shear, scale);
         summary.focusSource = source;
+        const FocusGeometry geometry{foundWidth, foundHeight, plan.columns, plan.rows};
+        const std::string problem = FocusRangeProblem(*range, focus, scale, geometry);
+        if (!problem.empty()) {
+            const bool fromOption = options.disparity.has_value();
+            const std::string origin = fromOption ? "--disparity"
+                                       : estimate ? "the estimated disparity range"
+                                                  : path + "/" + source;
+            error = origin + ": disparities from " + DoubleText(range->farthest) + " to " + DoubleText(range->nearest) +
+                    " do not fit " + std::to_string(plan.columns) + " x " + std::to_string(plan.rows) + " views of " +
+                    std::to_string(foundWidth) + " x " + std::to_string(foundHeight) + " pixels: " + problem;
+            result.optionAtFault = fromOption;
+            return fail();
+        }
     } else if (plan.headerFloats) {
         summary.focusSource = "mirelo-pack.json";
     } else {

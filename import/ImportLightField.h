@@ -71,6 +71,7 @@ struct ImportedLightField {
     SampleArray samples;          // s fastest, v slowest, from the current sample memory
     std::size_t sampleCount = 0;  // of samples
     ImportSummary summary;
+    bool optionAtFault = false;  // on failure: an option's value was wrong (--disparity), not the input
 };
 
 // Imports path, a folder or an image. On failure returns false with a

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <new>
+#include <sstream>
 
 namespace {
 
@@ -13,18 +15,27 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
-}  // namespace
-
-bool ReadIniFile(const std::string& path, IniValues& values, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
+// Reads all of in into text, refusing more than kMaxIniFileBytes: the reading
+// stops there, so a huge file costs no more memory than the limit.
+bool ReadLimited(std::istream& in, const std::string& path, std::string& text, std::string& error) {
+    char chunk[16384];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        if (text.size() + std::size_t(in.gcount()) > kMaxIniFileBytes) {
+            error = path + " is larger than a parameter file can be (at most " + std::to_string(kMaxIniFileBytes) +
+                    " bytes)";
+            return false;
+        }
+        text.append(chunk, std::size_t(in.gcount()));
+    }
+    if (in.bad()) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    return ReadIni(in, path, values, error);
+    return true;
 }
 
-bool ReadIni(std::istream& in, const std::string& path, IniValues& values, std::string& error) {
+bool ParseIni(const std::string& whole, const std::string& path, IniValues& values, std::string& error) {
+    std::istringstream in(whole);
     std::string section;
     std::string line;
     int number = 0;
@@ -43,9 +54,28 @@ bool ReadIni(std::istream& in, const std::string& path, IniValues& values, std::
         }
         values[section][Trimmed(text.substr(0, equals))] = Trimmed(text.substr(equals + 1));
     }
-    if (in.bad()) {
+    return true;
+}
+
+}  // namespace
+
+bool ReadIniFile(const std::string& path, IniValues& values, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    return true;
+    return ReadIni(in, path, values, error);
+}
+
+bool ReadIni(std::istream& in, const std::string& path, IniValues& values, std::string& error) {
+    // The text and its keys take memory in proportion to the file.
+    try {
+        std::string text;
+        return ReadLimited(in, path, text, error) && ParseIni(text, path, values, error);
+    } catch (const std::bad_alloc&) {
+        values.clear();
+        error = "not enough memory to read " + path;
+        return false;
+    }
 }

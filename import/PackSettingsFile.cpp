@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "import/NumberText.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ std::string PackSettingsText(const std::array<float, 6>& floats) {
     // Nine significant digits read back as the same float.
     std::string text = "{\n";
     for (int i = 0; i < 6; ++i) {
-        char line[96];
-        std::snprintf(line, sizeof line, "  \"%s\": %.9g%s\n", kNames[i], double(floats[std::size_t(i)]),
-                      i < 5 ? "," : "");
-        text += line;
+        text += std::string("  \"") + kNames[i] + "\": " + FloatText(floats[std::size_t(i)]) + (i < 5 ? ",\n" : "\n");
     }
     return text + "}\n";
 }
@@ -64,12 +62,12 @@ bool ParsePackSettings(const std::string& json, const std::string& path, std::ar
             return false;
         }
         // A number too small for a normal float reads as the nearest one
-        // (subnormal or zero) with ERANGE, which is no error: a header float
+        // (subnormal or zero), which is no error: a header float
         // written as a subnormal must read back. Too large reads as infinity.
-        const char* start = json.c_str() + colon + 1;
-        char* end = nullptr;
-        const float value = std::strtof(start, &end);
-        if (end == start || !std::isfinite(value)) {
+        float value = 0.0f;
+        std::size_t used = 0;
+        const NumberRead read = ReadNumberPrefix(std::string_view(json).substr(colon + 1), value, used);
+        if (read == NumberRead::NotANumber || !std::isfinite(value)) {
             error = path + ": \"" + kNames[i] + "\" is not a finite number";
             return false;
         }

@@ -1,20 +1,16 @@
 #include "PackArguments.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "ToolArguments.h"
+#include "import/NumberText.h"
 
 namespace {
 
 double Number(const std::string& option, const std::string& text) {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(start, &end);
-    if (text.empty() || end != start + text.size() || errno != 0 || !std::isfinite(value))
+    double value = 0.0;
+    if (ReadNumber(text, value) != NumberRead::Ok || !std::isfinite(value))
         throw UsageError(option + " needs numbers, not '" + text + "'");
     return value;
 }
@@ -47,7 +43,7 @@ Rectangle ParseRectangle(const std::string& option, const std::string& text) {
 
 PackOptions ParsePackOptions(int argc, char** argv) {
     PackOptions o;
-    ArgumentReader args(argc, argv);
+    ArgumentReader args(argc, argv, "o");
     std::string name;
     while (!args.Done()) {
         if (!args.Next(name)) {

@@ -26,20 +26,26 @@ const char kUsage[] =
     "Renders a still of a light field as the viewer shows it; the output format\n"
     "follows the extension (.png or .ppm). Slider positions are as in the viewer.\n"
     "Options:\n"
-    "  -o, --output OUT          the image to write, OUT.png or OUT.ppm\n"
-    "  --size WxH                view size in pixels, each 1 to 16384 (default 320x320)\n"
-    "  --passes N                render passes, 1 to 1000000 (default 64)\n"
-    "  --seed N                  aperture seed, 0 to 4294967295 (default: the time in seconds)\n"
-    "  --threads N               threads that share each pass, 1 to 256 (default: one per core);\n"
-    "                            the image is the same for any number\n"
-    "  --dof-size P              Depth of Field, 1 to 10 (default 1)\n"
-    "  --focus P                 Focal Distance, 0 to 10 (default 5)\n"
-    "  --translate-x P           Translate X, 0 to 100 (default 50)\n"
-    "  --translate-y P           Translate Y, 0 to 100 (default 50)\n"
-    "  --interpolation on|off    Enable Interpolation (default on)\n"
-    "  --depth-of-field on|off   Enable Depth of Field (default on)\n"
-    "  --help, -h                print this help and exit\n"
-    "  --version                 print the version and exit\n";
+    "  -o, --output OUT         the image to write, OUT.png or OUT.ppm\n"
+    "  --size WxH               view size in pixels, each 1 to 16384 (320x320)\n"
+    "  --passes N               render passes, 1 to 1000000 (default 64)\n"
+    "  --seed N                 aperture seed, 0 to 4294967295 (default: the\n"
+    "                           time in seconds)\n"
+    "  --threads N              threads that share each pass, 1 to 256 (default:\n"
+    "                           one per core); any number gives the same image\n"
+    "  --dof-size P             Depth of Field, 1 to 10 (default 1)\n"
+    "  --focus P                Focal Distance, 0 to 10 (default 5)\n"
+    "  --translate-x P          Translate X, 0 to 100 (default 50)\n"
+    "  --translate-y P          Translate Y, 0 to 100 (default 50)\n"
+    "  --interpolation on|off   Enable Interpolation (default on)\n"
+    "  --depth-of-field on|off  Enable Depth of Field (default on)\n"
+    "  --help, -h               print this help and exit\n"
+    "  --version                print the version and exit\n"
+    "  --                       end of the options: FILE.lf may start with '-'\n"
+    "A long option's value may also follow it after '=', and -o's follow it\n"
+    "directly (-oOUT.png).\n"
+    "Exit status: 0 when the image is written, 1 when the light field cannot be\n"
+    "read or the image cannot be written, 2 for a mistake on the command line.\n";
 
 enum class ImageFormat { Png, Ppm };
 
@@ -72,7 +78,7 @@ std::int32_t Position(const std::string& option, const std::string& text, std::i
 
 Options ParseOptions(int argc, char** argv) {
     Options o;
-    ArgumentReader args(argc, argv);
+    ArgumentReader args(argc, argv, "o");
     std::string name;
     while (!args.Done()) {
         if (!args.Next(name)) {

@@ -14,10 +14,15 @@ const char kUsage[] =
     "Usage: mirelo-sample OUT.lf [--cameras UxV] [--size SxT]\n"
     "Writes a synthetic light field: three textured planes at three depths in\n"
     "front of a textured background, seen from a regular grid of cameras.\n"
+    "Options:\n"
     "  --cameras UxV  camera columns x rows, each 2 to 256 (default 17x17)\n"
-    "  --size SxT     image width x height in pixels, each 2 to 8192 (default 256x256)\n"
-    "  --help         print this help and exit\n"
-    "  --version      print the version and exit\n";
+    "  --size SxT     image width x height in pixels, each 2 to 8192 (256x256)\n"
+    "  --help, -h     print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "  --             end of the options: OUT.lf may start with '-'\n"
+    "A long option's value may also follow it after '='.\n"
+    "Exit status: 0 when the file is written, 1 when it cannot be written, 2 for\n"
+    "a mistake on the command line.\n";
 
 struct Options {
     std::string output;
@@ -43,7 +48,7 @@ Options ParseOptions(int argc, char** argv) {
             const Dimensions d = ParseDimensions(name, args.Value(), 2, 8192);
             options.grid.sCount = d.width;
             options.grid.tCount = d.height;
-        } else if (name == "--help") {
+        } else if (name == "--help" || name == "-h") {
             args.NoValue();
             options.help = true;
         } else if (name == "--version") {

@@ -1,25 +1,73 @@
 #include "ToolArguments.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include <unistd.h>
 
 const char* ToolVersion() { return MIRELO_VERSION; }
 
-ArgumentReader::ArgumentReader(int argc, char** argv) {
+namespace {
+
+const char* g_tool = "";
+
+void FailOnUnwrittenStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return;
+    const int error = errno;
+    std::fprintf(stderr, "%s: cannot write to standard output%s%s\n", g_tool, error ? ": " : "",
+                 error ? std::strerror(error) : "");
+    // The exit is under way: only _exit can still set its status.
+    _exit(1);
+}
+
+}  // namespace
+
+void CheckStandardOutputAtExit(const char* tool) {
+    static bool registered = false;
+    g_tool = tool;
+    if (!registered) registered = std::atexit(FailOnUnwrittenStandardOutput) == 0;
+}
+
+ArgumentReader::ArgumentReader(int argc, char** argv, std::string valueLetters)
+    : m_valueLetters(std::move(valueLetters)) {
     for (int i = 1; i < argc; ++i) m_args.emplace_back(argv[i]);
 }
 
+bool ArgumentReader::Done() {
+    if (!m_optionsEnded && m_next < m_args.size() && m_args[m_next] == "--") {
+        m_optionsEnded = true;
+        ++m_next;
+    }
+    return m_next >= m_args.size();
+}
+
 bool ArgumentReader::Next(std::string& name) {
+    Done();
     const std::string& arg = m_args.at(m_next++);
     m_hasInlineValue = false;
-    if (arg.size() < 2 || arg[0] != '-') {
+    if (m_optionsEnded || arg.size() < 2 || arg[0] != '-') {
         name = arg;
         return false;
     }
-    // Only long options carry an "=value" part.
-    const std::size_t equals = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
-    m_option = arg.substr(0, equals);
-    if (equals != std::string::npos) {
-        m_inlineValue = arg.substr(equals + 1);
+    std::size_t valueAt = std::string::npos;
+    if (arg[1] == '-') {
+        // A long option's value may follow an '='.
+        const std::size_t equals = arg.find('=');
+        if (equals != std::string::npos) valueAt = equals + 1;
+        m_option = arg.substr(0, equals);
+    } else if (arg.size() > 2 && m_valueLetters.find(arg[1]) != std::string::npos) {
+        // A short option's value may follow its letter directly.
+        valueAt = 2;
+        m_option = arg.substr(0, 2);
+    } else {
+        m_option = arg;
+    }
+    if (valueAt != std::string::npos) {
+        m_inlineValue = arg.substr(valueAt);
         m_hasInlineValue = true;
     }
     name = m_option;
@@ -31,7 +79,7 @@ std::string ArgumentReader::Value() {
         m_hasInlineValue = false;
         return m_inlineValue;
     }
-    if (Done()) throw UsageError(m_option + " needs a value");
+    if (m_next >= m_args.size()) throw UsageError(m_option + " needs a value");
     return m_args[m_next++];
 }
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-// Command-line reading shared by the tools. Options are "-n value",
+// Command-line reading shared by the tools, in GNU's conventions. Options
+// are "-n value", "-nvalue" (for the letters that take a value),
 // "--name value" or "--name=value"; a plain argument is one that does not
-// start with '-' (or is "-" alone).
+// start with '-' (or is "-" alone), and every argument after "--" is plain.
 // Every problem is a UsageError, which a tool's main reports with exit status 2.
 
 class UsageError : public std::runtime_error {
@@ -19,9 +20,13 @@ public:
 
 class ArgumentReader {
 public:
-    ArgumentReader(int argc, char** argv);
+    // valueLetters: the short options that take a value, such as "o" for
+    // "-o FILE" and "-oFILE".
+    ArgumentReader(int argc, char** argv, std::string valueLetters = "");
 
-    bool Done() const { return m_next >= m_args.size(); }
+    // Whether every argument has been taken; passes over the "--" that ends
+    // the options.
+    bool Done();
 
     // Takes the next argument. Returns true for an option, whose name (with
     // its dashes) goes to name; false for a plain argument, which goes to name.
@@ -35,9 +40,11 @@ public:
 
 private:
     std::vector<std::string> m_args;
+    std::string m_valueLetters;
     std::size_t m_next = 0;
-    std::string m_option;       // the option just taken
-    std::string m_inlineValue;  // its "=" part
+    bool m_optionsEnded = false;  // after "--"
+    std::string m_option;         // the option just taken
+    std::string m_inlineValue;    // its "=" part
     bool m_hasInlineValue = false;
 };
 
@@ -58,13 +65,20 @@ bool ParseOnOff(const std::string& option, const std::string& text);
 // The tools' version, the program's: "1.0.0.1".
 const char* ToolVersion();
 
+// Makes the exit status 1, with a message, when what the tool wrote on
+// standard output could not all be written (a full disk, a closed pipe):
+// checked once the tool ends, after main returns or exit is called.
+void CheckStandardOutputAtExit(const char* tool);
+
 // A tool's first step: parse (argc, argv) with parse into options. A
 // UsageError is said on stderr ("TOOL: why", then "Try 'TOOL --help'.") and
 // gives exit status 2; options.help prints usage and options.version
-// "TOOL VERSION", each giving 0. Nothing, when the tool goes on.
+// "TOOL VERSION", each giving 0 (1 when they cannot be written). Nothing,
+// when the tool goes on.
 template <typename Options, typename Parse>
 std::optional<int> ReadCommandLine(const char* tool, const char* usage, Parse parse, int argc, char** argv,
                                    Options& options) {
+    CheckStandardOutputAtExit(tool);
     try {
         options = parse(argc, argv);
     } catch (const UsageError& e) {

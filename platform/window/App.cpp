@@ -75,9 +75,12 @@ bool AfxIsOptionArgument(const std::string& arg) {
 }
 
 void AfxParseCommandLine(const std::vector<std::string>& args, CCommandLineInfo& info) {
+    bool optionsEnded = false;  // after "--", every argument is plain
     for (std::size_t i = 0; i < args.size(); ++i) {
         const bool last = i + 1 == args.size();
-        if (AfxIsOptionArgument(args[i]))
+        if (!optionsEnded && args[i] == "--")
+            optionsEnded = true;
+        else if (!optionsEnded && AfxIsOptionArgument(args[i]))
             info.ParseParam(args[i].c_str() + 1, TRUE, last ? TRUE : FALSE);
         else
             info.ParseParam(args[i].c_str(), FALSE, last ? TRUE : FALSE);
@@ -199,8 +202,12 @@ int AfxWinMain(int argc, char** argv) {
                      programName.c_str());
         return 1;
     }
+    // The toolkit sees only the arguments before a "--", so that a file named
+    // like one of its options ("-style", "-reverse") after it stays a file.
+    int endOfOptions = argc > 0 ? 1 : 0;
+    while (endOfOptions < argc && std::strcmp(argv[endOfOptions], "--") != 0) ++endOfOptions;
     static int qtArgc;  // QApplication keeps a reference to it
-    qtArgc = argc;
+    qtArgc = endOfOptions;
     g_starting = true;
     QApplication qtApp(qtArgc, argv);
     g_starting = false;
@@ -214,6 +221,7 @@ int AfxWinMain(int argc, char** argv) {
     // The toolkit has taken its own options out of argv; the rest is ours.
     std::vector<std::string> args;
     for (int i = 1; i < qtArgc; ++i) args.emplace_back(argv[i]);
+    for (int i = endOfOptions; i < argc; ++i) args.emplace_back(argv[i]);
     app->SetCommandLine(std::move(args), QCoreApplication::applicationFilePath().toStdString());
 
     const int code = app->InitInstance() ? app->Run() : app->ExitInstance();

@@ -28,7 +28,8 @@ public:
 // The command-line rule, on its own: classifies each argument and feeds it
 // to ParseParam. An argument that starts with '-' or '/' is an option,
 // except that an argument naming an existing file, or containing a second
-// '/', is plain (so absolute paths arrive as paths).
+// '/', is plain (so absolute paths arrive as paths). A "--" ends the
+// options: it is not passed on, and every argument after it is plain.
 void AfxParseCommandLine(const std::vector<std::string>& args, CCommandLineInfo& info);
 bool AfxIsOptionArgument(const std::string& arg);
 

@@ -34,13 +34,13 @@ SLOWDOWN = float(os.environ.get("MIRELO_TEST_SLOWDOWN", "1"))
 class Viewer:
     """A running mirelo, its dialog window and its view area."""
 
-    def __init__(self, *args, env=None):
+    def __init__(self, *args, env=None, cwd=None):
         environment = dict(os.environ)
         environment.update(env or {})
         # A library to keep loaded for the viewer's whole life (see scripts/sanitize.sh).
         if os.environ.get("MIRELO_TEST_VIEWER_PRELOAD"):
             environment["LD_PRELOAD"] = os.environ["MIRELO_TEST_VIEWER_PRELOAD"]
-        self.process = subprocess.Popen([TOOLS["mirelo"], *args], env=environment,
+        self.process = subprocess.Popen([TOOLS["mirelo"], *args], env=environment, cwd=cwd,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             self.window = x.wait_for(lambda: x.windows_named(TITLE, self.process.pid), 20,
@@ -560,6 +560,112 @@ class OpenDialogTest(OpeningCase):
                     self.assertViewBecomes(viewer, expected, f"after {name}")
             viewer.key("Escape")
             self.assertEndsQuietly(viewer)
+
+
+# Locales whose decimal separator is a comma, where a C library's strtod
+# stops at the '.' of "90.0".
+COMMA_LOCALES = ("de_DE.UTF-8", "fr_FR.UTF-8")
+
+
+def in_locale(name):
+    return {"LANG": name, "LC_ALL": name}
+
+
+def pack(folder, output):
+    subprocess.run([TOOLS["pack"], folder, "-o", output], check=True, capture_output=True, timeout=120,
+                   env={**os.environ, "LC_ALL": "C"})
+    return output
+
+
+class LocaleTest(ViewerCase):
+    """The viewer imports folders whose files hold numbers (parameters.cfg,
+    mirelo-pack.json) as mirelo-pack does, whatever the user's locale."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        tmp = cls.tmp.name
+        # An unpacked folder: its mirelo-pack.json holds the header's floats,
+        # so packing it gives the sample file again.
+        cls.unpacked = os.path.join(tmp, "unpacked")
+        subprocess.run([TOOLS["pack"], "--unpack", cls.lightfield, "-o", cls.unpacked],
+                       check=True, capture_output=True, timeout=120)
+        # The same with the floats as a reader that stops at the '.' takes
+        # them: 0.5 as 0, -11.875 as -11.
+        misread = os.path.join(tmp, "misread")
+        subprocess.run(["cp", "-r", cls.unpacked, misread], check=True)
+        with open(os.path.join(misread, "mirelo-pack.json")) as f:
+            json = f.read()
+        with open(os.path.join(misread, "mirelo-pack.json"), "w") as f:
+            f.write("".join(line.split(".")[0] + ("," if line.rstrip().endswith(",") else "") + "\n"
+                            for line in json.splitlines()))
+        cls.misread = pack(misread, os.path.join(tmp, "misread.lf"))
+
+        # A benchmark folder of the same views, its disparities in decimals.
+        cls.benchmark = os.path.join(tmp, "benchmark")
+        os.mkdir(cls.benchmark)
+        for row in range(9):
+            for column in range(9):
+                os.link(os.path.join(cls.unpacked, f"out_{row:02d}_{column:02d}.png"),
+                        os.path.join(cls.benchmark, f"input_Cam{row * 9 + column:03d}.png"))
+        with open(os.path.join(cls.benchmark, "parameters.cfg"), "w") as f:
+            f.write("[intrinsics]\nfocal_length_mm = 100.0\n[extrinsics]\nnum_cams_x = 9\nnum_cams_y = 9\n"
+                    "baseline_mm = 90.0\nfocus_distance_m = 3.5\n[meta]\ndisp_min = -0.75\ndisp_max = 1.25\n")
+        cls.benchmark_packed = pack(cls.benchmark, os.path.join(tmp, "benchmark.lf"))
+
+    def test_imported_views_are_the_same_in_a_locale_with_a_decimal_comma(self):
+        for locale in COMMA_LOCALES:
+            for folder, packed in ((self.benchmark, self.benchmark_packed), (self.unpacked, self.lightfield)):
+                with self.subTest(locale=locale, folder=os.path.basename(folder)):
+                    with Viewer(folder, env=in_locale(locale)) as viewer:
+                        viewer.key("alt+n")
+                        self.assertViewBecomes(viewer, pinhole(packed, viewer.view),
+                                               f"{folder} under {locale}, without depth of field")
+                        viewer.key("alt+t", "Right", "Right")
+                        self.assertViewBecomes(viewer, pinhole(packed, viewer.view, "--translate-x", "52"),
+                                               f"{folder} under {locale}, translate X 52")
+                        viewer.key("Escape")
+                        self.assertEndsQuietly(viewer)
+
+    def test_the_focus_of_an_unpacked_folder_is_the_same_in_a_locale_with_a_decimal_comma(self):
+        # The header floats set only the aperture's focus: with depth of
+        # field on, the view converges to the packed file's render, not to
+        # that of the floats misread.
+        with Viewer(self.lightfield) as probe:
+            w, h = probe.view.width, probe.view.height
+        right = render(self.lightfield, w, h, "--passes", "64", "--seed", "1")
+        wrong = render(self.misread, w, h, "--passes", "64", "--seed", "1")
+        self.assertGreater(right.mean_abs_difference(wrong), 1.0, "the misread floats must show")
+        for locale in COMMA_LOCALES:
+            with self.subTest(locale=locale):
+                started = int(time.time())
+                with Viewer(self.unpacked, env=in_locale(locale)) as viewer:
+                    early = [render(self.lightfield, w, h, "--passes", str(passes), "--seed", str(seed))
+                             for seed in range(started, int(time.time()) + 1) for passes in (1, 2)]
+
+                    def past_the_first_passes():
+                        seen = viewer.view_image()
+                        drawn = not seen.uniform()
+                        return seen if drawn and all(seen.data != frame.data for frame in early) else None
+                    seen = x.wait_for(past_the_first_passes, 60, "the view to show more than its first two passes")
+                    self.assertLess(seen.mean_abs_difference(right), seen.mean_abs_difference(wrong),
+                                    f"under {locale} the view focuses as the misread floats do")
+                    viewer.key("Escape")
+                    self.assertEndsQuietly(viewer)
+
+
+class EndOfOptionsTest(ViewerCase):
+    def test_a_file_after_the_end_of_options_opens_though_it_starts_with_a_dash(self):
+        # Named like an option of the viewer's and of its toolkit's.
+        for name in ("-h", "-reverse"):
+            with self.subTest(name=name):
+                path = os.path.join(self.tmp.name, name)
+                subprocess.run(["cp", self.lightfield, path], check=True)
+                with Viewer("--", name, cwd=self.tmp.name) as viewer:
+                    viewer.key("alt+n")
+                    self.assertViewBecomes(viewer, pinhole(self.lightfield, viewer.view), f"mirelo -- {name}")
+                    viewer.key("Escape")
+                    self.assertEndsQuietly(viewer)
 
 
 def drag_pos(start, pixels, extent, sign):

@@ -43,6 +43,12 @@ TEST(CommandLine, FirstPlainArgumentIsTheFileName) {
         {{"/Embedding", "/dde", "-Automation"}, ""},
         {{"-Unregister", "/unregserver", "b.lf"}, "b.lf"},
         {{"/x"}, ""},  // one '/' and no such file: an option
+        // "--" ends the options: what follows is plain, whatever it starts with.
+        {{"--"}, ""},
+        {{"--", "-x.lf"}, "-x.lf"},
+        {{"-q", "--", "/p", "b.lf"}, "/p"},
+        {{"--", "--"}, "--"},
+        {{"", "--", "-"}, "-"},
     };
     for (const Case& c : cases) EXPECT_EQ(FileNameOf(c.args), c.fileName) << Join(c.args);
 }
@@ -54,6 +60,14 @@ TEST(CommandLine, AnExistingFileIsPlainEvenWithAnOptionPrefix) {
     EXPECT_EQ(FileNameOf({"-q", name}), name);
     std::remove(name.c_str());
     EXPECT_TRUE(AfxIsOptionArgument(name));
+}
+
+TEST(CommandLine, NoStandardOptionAfterTheEndOfOptions) {
+    CCommandLineInfo info;
+    AfxParseCommandLine({"--", "/Embedding", "-Automation"}, info);
+    EXPECT_FALSE(info.m_bRunEmbedded);
+    EXPECT_FALSE(info.m_bRunAutomated);
+    EXPECT_EQ(std::string(info.m_strFileName.GetString()), "/Embedding");
 }
 
 TEST(CommandLine, StandardOptionsAreRecognisedAndChangeNothingElse) {

@@ -143,6 +143,36 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "parameters.cfg",
                  {}},
+        // Shears and header floats of infinity would make a file of nothing.
+        BadInput{"parameters_disparity_beyond_the_views",
+                 [](const std::string& f) {
+                     WriteSceneViews(kGrid, f, Benchmark);
+                     std::string text = kGoodParameters;
+                     text.replace(text.find("disp_min = -1"), 13, "disp_min = -1e308");
+                     text.replace(text.find("disp_max = 1.5"), 14, "disp_max = 1e308");
+                     WriteText(f + "/parameters.cfg", text);
+                 },
+                 "parameters.cfg",
+                 {}},
+        // 16 pixels wide, one step to the outer views: a shear of (17 - 0) / 3
+        // is within, but Focal Distance 0 would focus 4/3 x 17.
+        BadInput{"parameters_disparity_wider_than_the_views",
+                 [](const std::string& f) {
+                     WriteSceneViews(kGrid, f, Benchmark);
+                     std::string text = kGoodParameters;
+                     text.replace(text.find("disp_min = -1"), 13, "disp_min = 0");
+                     text.replace(text.find("disp_max = 1.5"), 14, "disp_max = 17");
+                     WriteText(f + "/parameters.cfg", text);
+                 },
+                 "parameters.cfg",
+                 {}},
+        BadInput{"parameters_larger_than_a_megabyte",
+                 [](const std::string& f) {
+                     WriteSceneViews(kGrid, f, Benchmark);
+                     WriteText(f + "/parameters.cfg", kGoodParameters + std::string(1 << 20, '#'));
+                 },
+                 "parameters.cfg",
+                 {}},
         BadInput{"benchmark_view_missing",
                  [](const std::string& f) {
                      WriteSceneViews(kGrid, f, Benchmark);
@@ -176,6 +206,67 @@ TEST(PackLimits, TooLargeSuggestsASizeThatFits) {
     EXPECT_LE(bytes, 2147483647LL);
     EXPECT_GT(3LL * (width + 1) * (height + 1) * 9, 2147483647LL) << "a larger size would fit too";
     EXPECT_NEAR(double(width) / height, 16000.0 / 12000.0, 0.01);
+}
+
+// A parameter file of many megabytes of keys, under limits on the address
+// space from tight to roomy: refused for its size, never a crash from the
+// memory its keys would take. Each run has a watchdog.
+TEST(PackLimits, HugeParametersFileUnderMemoryLimits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limits leave";
+#endif
+    TempDir dir;
+    const std::string folder = dir.File("views");
+    ASSERT_EQ(RunTool("/bin/mkdir", {folder}).exitStatus, 0);
+    WriteSceneViews(kGrid, folder, Benchmark);
+    {
+        std::ofstream cfg(folder + "/parameters.cfg");
+        cfg << kGoodParameters << "[keys]\n";
+        char line[32];
+        for (int i = 0; i < 1 << 20; ++i) {
+            std::snprintf(line, sizeof line, "key%07d = %d\n", i, i);
+            cfg << line;
+        }
+    }
+    for (const char* limit : {"150000000", "300000000", "1000000000"}) {
+        const std::string output = dir.File("out.lf");
+        const ToolResult r = RunTool("/usr/bin/timeout", {"60", "/usr/bin/prlimit", std::string("--as=") + limit,
+                                                          PackTool(), folder, "-o", output});
+        EXPECT_EQ(r.exitStatus, 1) << "limit " << limit << ": " << r.err;
+        EXPECT_NE(r.err.find(folder + "/parameters.cfg is larger than"), std::string::npos)
+            << "limit " << limit << ": " << r.err;
+        EXPECT_FALSE(FileExists(output)) << "limit " << limit;
+    }
+}
+
+// The disparity range may not move the views by more than their size; from
+// the command line that is a usage error, and nothing is written.
+TEST(PackOptions, DisparityBeyondTheViewsIsStatusTwo) {
+    TempDir dir;
+    const std::string folder = dir.File("views");
+    ASSERT_EQ(RunTool("/bin/mkdir", {folder}).exitStatus, 0);
+    WriteSceneViews(kGrid, folder, Plain);
+    const std::string output = dir.File("out.lf");
+    const struct {
+        const char* range;
+        int status;
+    } cases[] = {
+        // Views of 16 x 12 pixels, one camera step from the centre to the edge.
+        {"-1e308:1e308", 2}, {"1e300:1e300", 2}, {"0:17", 2},  // the nearest moves the outer views 17 pixels
+        {"-13:-13", 2},                                        // 13 pixels down, a view is 12 high
+        {"-3:9", 2},                                           // Focal Distance 0 would focus 16
+        {"-12:-12", 0},      {"-2:5", 0},        {"0:4", 0},
+    };
+    for (const auto& c : cases) {
+        std::remove(output.c_str());
+        const ToolResult r = RunTool(PackTool(), {folder, "-o", output, "--disparity", c.range});
+        EXPECT_EQ(r.exitStatus, c.status) << c.range << ": " << r.out << r.err;
+        EXPECT_EQ(FileExists(output), c.status == 0) << c.range;
+        if (c.status != 0) {
+            EXPECT_NE(r.err.find("mirelo-pack: --disparity: "), std::string::npos) << r.err;
+            EXPECT_EQ(r.out.find("Shear"), std::string::npos) << r.out;
+        }
+    }
 }
 
 // Option errors are status 2, as mirelo-render's are.

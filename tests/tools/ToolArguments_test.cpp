@@ -1,8 +1,10 @@
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ToolArguments.h"
 #include "ToolRun.h"
 
 namespace {
@@ -67,6 +69,15 @@ const BadCommandLine kBadCommandLines[] = {
     {"sample", {"OUT.lf", "--size", "256x1"}, "--size must be WIDTHxHEIGHT with each from 2 to 8192"},
     {"sample", {"OUT.lf", "--size", "8193x2"}, "--size must be WIDTHxHEIGHT"},
     {"sample", {"OUT.lf", "--cameras", "128x128", "--size", "256x256"}, "too large to load"},
+    // After "--" nothing is an option; short options other than -o take
+    // nothing joined to them.
+    {"render", {"IN", "-o", "OUT.ppm", "--", "--size", "4x4"}, "more than one light field file: "},
+    {"render", {"-o", "OUT.ppm", "--", "IN", "-oOUT2.ppm"}, "more than one light field file"},
+    {"render", {"IN", "-oOUT.ppm", "-hx"}, "unknown option -hx"},
+    {"render", {"IN", "-o"}, "-o needs a value"},
+    {"sample", {"--", "OUT.lf", "--cameras"}, "more than one output file"},
+    {"sample", {"OUT.lf", "-oOUT2.lf"}, "unknown option -oOUT2.lf"},
+    {"sample", {"OUT.lf", "--cameras="}, "--cameras must be WIDTHxHEIGHT"},
 };
 
 class BadCommandLineTest : public ::testing::TestWithParam<BadCommandLine> {
@@ -132,6 +143,112 @@ TEST(ToolFileErrors, ReportUnreadableInputAndUnwritableOutput) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.tool << " " << c.args[0] << "\nstderr: " << r.err;
     }
     EXPECT_FALSE(FileExists(dir.File("a.ppm")));
+}
+
+// How an ArgumentReader with "o" as its letter with a value splits a
+// command line: "-o=FILE" for an option and its value, "-x" for an option
+// without one, "FILE" for a plain argument.
+std::string Reading(std::vector<std::string> args) {
+    args.insert(args.begin(), "tool");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    ArgumentReader reader(int(argv.size()), argv.data(), "o");
+    std::string reading;
+    try {
+        std::string name;
+        while (!reader.Done()) {
+            if (!reader.Next(name))
+                reading += "[" + name + "] ";
+            else if (name == "-o" || name == "--output" || name == "--size")
+                reading += name + "=" + reader.Value() + " ";
+            else
+                reading += name + " ";
+        }
+    } catch (const UsageError& e) {
+        reading += std::string("error: ") + e.what();
+    }
+    return reading;
+}
+
+TEST(ArgumentReader, FollowsGnuConventions) {
+    const struct {
+        std::vector<std::string> args;
+        std::string reading;
+    } cases[] = {
+        {{"in", "-o", "out"}, "[in] -o=out "},
+        {{"-oout", "in"}, "-o=out [in] "},
+        {{"-o-x"}, "-o=-x "},      // a joined value may start with '-'
+        {{"-o", "--"}, "-o=-- "},  // the value of -o, not the end of the options
+        {{"--output=out", "--output", "x=y"}, "--output=out --output=x=y "},
+        {{"--output="}, "--output= "},
+        {{"--size=4x4", "--flag"}, "--size=4x4 --flag "},
+        {{"-", "in"}, "[-] [in] "},
+        {{"--", "-o", "--size=1", "--"}, "[-o] [--size=1] [--] "},
+        {{"a", "--", "-"}, "[a] [-] "},
+        {{"-h", "-hx", "-x"}, "-h -hx -x "},
+        {{"--"}, ""},
+        {{"-o"}, "error: -o needs a value"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream line;
+        for (const std::string& a : c.args) line << a << " ";
+        EXPECT_EQ(Reading(c.args), c.reading) << line.str();
+    }
+}
+
+// Command lines in the conventions' other forms: joined values, "--", and a
+// file that starts with '-' after it (in the scratch directory, env -C).
+TEST(ToolConventions, JoinedValuesAndTheEndOfOptionsWork) {
+    TempDir dir;
+    ASSERT_EQ(RunTool(SampleTool(), {"--cameras=2x2", "--size=4x4", "--", dir.File("in.lf")}).exitStatus, 0);
+    const struct {
+        std::string tool;
+        std::vector<std::string> args;
+        const char* writes;  // in dir
+    } cases[] = {
+        {RenderTool(), {dir.File("in.lf"), "-o" + dir.File("a.ppm"), "--size=4x4", "--passes=1"}, "a.ppm"},
+        {RenderTool(),
+         {"--output=" + dir.File("b.ppm"), "--size", "4x4", "--passes", "1", "--", dir.File("in.lf")},
+         "b.ppm"},
+        {"/usr/bin/env",
+         {"-C", dir.File(""), SampleTool(), "--cameras", "2x2", "--size", "4x4", "--", "-s.lf"},
+         "-s.lf"},
+        {"/usr/bin/env",
+         {"-C", dir.File(""), RenderTool(), "-oc.ppm", "--size=4x4", "--passes=1", "--seed=7", "--", "-s.lf"},
+         "c.ppm"},
+        {PackTool(), {"--unpack=" + dir.File("in.lf"), "--output=" + dir.File("views")}, "views/out_00_00.png"},
+        {"/usr/bin/env", {"-C", dir.File(""), PackTool(), "-o-p.lf", "--", "views"}, "-p.lf"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult r = RunTool(c.tool, c.args);
+        EXPECT_EQ(r.exitStatus, 0) << c.args.back() << ": " << r.err;
+        EXPECT_TRUE(FileExists(dir.File(c.writes))) << c.writes;
+    }
+}
+
+// Every program answers -h and --help with lines that fit 80 columns, and
+// fails when its help cannot be written.
+TEST(ToolHelp, EveryProgramAnswersInEightyColumns) {
+    TempDir dir;
+    for (const std::string& program : {ViewerProgram(), RenderTool(), SampleTool(), PackTool()}) {
+        for (const char* option : {"-h", "--help"}) {
+            const ToolResult r = RunTool(program, {option});
+            EXPECT_EQ(r.exitStatus, 0) << program << " " << option << ": " << r.err;
+            EXPECT_EQ(r.out.compare(0, 7, "Usage: "), 0) << program << " " << option << ":\n" << r.out;
+            std::istringstream lines(r.out);
+            std::string line;
+            while (std::getline(lines, line)) EXPECT_LE(line.size(), 80u) << program << ": " << line;
+        }
+        for (const char* option : {"--help", "--version"}) {
+            const ToolResult full = RunTool(program, {option}, "/dev/full");
+            EXPECT_EQ(full.exitStatus, 1) << program << " " << option << " >/dev/full: " << full.err;
+            EXPECT_NE(full.err.find("cannot write to standard output"), std::string::npos) << full.err;
+        }
+    }
+    // Everything after "--" is plain, -h too: the viewer then wants a display.
+    const ToolResult ended = RunTool(
+        "/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=", ViewerProgram(), "--", "-h"});
+    EXPECT_EQ(ended.out, "");
 }
 
 TEST(ToolHelp, ListsTheOptionsAndSucceeds) {

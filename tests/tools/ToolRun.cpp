@@ -17,9 +17,9 @@
 
 extern char** environ;
 
-ToolResult RunTool(const std::string& program, const std::vector<std::string>& args) {
+ToolResult RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& stdoutPath) {
     TempDir capture;
-    const std::string outPath = capture.File("stdout");
+    const std::string outPath = stdoutPath.empty() ? capture.File("stdout") : stdoutPath;
     const std::string errPath = capture.File("stderr");
 
     posix_spawn_file_actions_t actions;
@@ -43,7 +43,7 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
-    result.out = ReadWholeFile(outPath);
+    if (stdoutPath.empty()) result.out = ReadWholeFile(outPath);
     result.err = ReadWholeFile(errPath);
     return result;
 }
@@ -91,5 +91,10 @@ const std::string& RenderTool() {
 
 const std::string& PackTool() {
     static const std::string path = MIRELO_PACK_TOOL;
+    return path;
+}
+
+const std::string& ViewerProgram() {
+    static const std::string path = MIRELO_VIEWER;
     return path;
 }

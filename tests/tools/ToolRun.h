@@ -15,8 +15,10 @@ struct ToolResult {
     std::string err;      // what it wrote on stderr
 };
 
-// Runs program with args (no shell), stdout and stderr captured in files.
-ToolResult RunTool(const std::string& program, const std::vector<std::string>& args);
+// Runs program with args (no shell), stdout and stderr captured in files;
+// with stdoutPath, stdout goes there instead (out is then empty).
+ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& stdoutPath = "");
 
 bool FileExists(const std::string& path);
 std::string ReadWholeFile(const std::string& path);
@@ -28,6 +30,7 @@ RgbImage ReadPpm(const std::string& path);
 const std::string& SampleTool();
 const std::string& RenderTool();
 const std::string& PackTool();
+const std::string& ViewerProgram();
 
 // Prints a colour as (r, g, b) in failure messages.
 inline std::ostream& operator<<(std::ostream& os, const Rgb8& c) {
