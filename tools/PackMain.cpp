@@ -59,7 +59,13 @@ const char kUsage[] =
     "is sheared to 1 to 4: its nearest surface then doubles 4 pixels apart, not\n"
     "1.5. The estimate, used when neither --disparity nor parameters.cfg gives the\n"
     "range, sweeps a plane through a reduced grey copy of the central row and\n"
-    "column of views in quarter-pixel steps.\n";
+    "column of views in quarter-pixel steps.\n"
+    "An output is never a file the run reads (a view, parameters.cfg,\n"
+    "mirelo-pack.json, FILE.lf), nor with --unpack the folder holding FILE.lf.\n"
+    "--unpack writes every file before renaming any into place: a failure\n"
+    "leaves DIR as it was. It refuses a file no folder can carry (header floats\n"
+    "that are not finite, more than 4096 cameras along a side, bytes past the\n"
+    "samples), and without --force a DIR that already holds images.\n";
 
 // Shows "view i of n" on one terminal line.
 void ShowProgress(int done, int total) {
