@@ -70,6 +70,7 @@ bool PlanBenchmarkFolder(const std::string& folder, const std::vector<std::strin
                          std::string& error) {
     IniValues values;
     if (!ReadIniFile(folder + "/" + kParameters, values, error)) return false;
+    plan.settingsFiles.push_back(folder + "/" + kParameters);
     return PlanBenchmarkViews(folder, names, values, plan, error);
 }
 

@@ -17,11 +17,11 @@ const std::regex& CameraArrayName() {
     return name;
 }
 
-// A row or column number of a name, held at 4097 once past 4096: enough for
-// the limit below, where atoi would wrap a long run of digits round to any int.
+// A row or column number of a name, held at the limit below once past it,
+// where atoi would wrap a long run of digits round to any int.
 int IndexOfDigits(const std::string& digits) {
     int value = 0;
-    for (char c : digits) value = std::min(value * 10 + (c - '0'), 4097);
+    for (char c : digits) value = std::min(value * 10 + (c - '0'), kMaxCamerasPerSide);
     return value;
 }
 
@@ -62,6 +62,8 @@ double Slope(const std::vector<std::pair<double, double>>& points) {
 
 }  // namespace
 
+bool IsCameraArrayViewName(const std::string& name) { return std::regex_match(name, CameraArrayName()); }
+
 bool LooksLikeCameraArrayFolder(const std::vector<std::string>& names) {
     for (const std::string& name : names)
         if (std::regex_match(name, CameraArrayName())) return true;
@@ -80,8 +82,9 @@ bool PlanCameraArrayFolder(const std::string& folder, const std::vector<std::str
         NamedView view;
         view.row = IndexOfDigits(match[1].str());
         view.column = IndexOfDigits(match[2].str());
-        if (view.row > 4096 || view.column > 4096) {
-            error = folder + "/" + name + ": row or column beyond 4096";
+        if (view.row >= kMaxCamerasPerSide || view.column >= kMaxCamerasPerSide) {
+            error = folder + "/" + name + ": row or column beyond " + std::to_string(kMaxCamerasPerSide - 1) +
+                    " (at most " + std::to_string(kMaxCamerasPerSide) + " cameras along a side)";
             return false;
         }
         view.hasPosition = match[3].matched;

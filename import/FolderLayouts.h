@@ -27,6 +27,12 @@ bool PlanBenchmarkViews(const std::string& folder, const std::vector<std::string
 bool PlanGridFolder(const std::string& folder, const std::vector<std::string>& names, std::int32_t columns,
                     std::int32_t rows, bool transposed, ViewPlan& plan, std::string& error);
 
+// The most cameras a folder's layout has along one side.
+constexpr int kMaxCamerasPerSide = 4096;
+
+// Whether name is that of a camera-array view, one a camera-array folder reads.
+bool IsCameraArrayViewName(const std::string& name);
+
 // Whether names look like a camera-array folder, or a benchmark folder.
 bool LooksLikeCameraArrayFolder(const std::vector<std::string>& names);
 bool LooksLikeBenchmarkFolder(const std::vector<std::string>& names);

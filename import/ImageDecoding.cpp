@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QString>
+
+#include "lightfield/SafeFileWriter.h"
 
 namespace {
 
@@ -28,11 +35,26 @@ bool RefuseSpecialFile(const std::string& path, std::string& error) {
     return true;
 }
 
+// Opens path by its bytes as given, for Qt to read from the open file: Qt
+// takes file names through UTF-8, which loses a name that is not valid UTF-8.
+bool OpenForReading(const std::string& path, QFile& file, std::string& error) {
+    errno = 0;
+    std::FILE* opened = std::fopen(path.c_str(), "rb");
+    if (opened == nullptr || !file.open(opened, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error = "cannot read " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
+        if (opened != nullptr) std::fclose(opened);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadImageSize(const std::string& path, std::int32_t& width, std::int32_t& height, std::string& error) {
     if (RefuseSpecialFile(path, error)) return false;
-    QImageReader reader(QString::fromStdString(path));
+    QFile file;
+    if (!OpenForReading(path, file, error)) return false;
+    QImageReader reader(&file);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) {
         // Some formats tell their size only by decoding.
@@ -55,7 +77,9 @@ bool DecodeImage(const std::string& path, DecodedImage& image, std::string& erro
     // own size limit is checked before anything is decoded.
     QImageReader::setAllocationLimit(4096);
     if (RefuseSpecialFile(path, error)) return false;
-    QImageReader reader(QString::fromStdString(path));
+    QFile file;
+    if (!OpenForReading(path, file, error)) return false;
+    QImageReader reader(&file);
     QImage read;
     if (!reader.read(&read)) {
         error = "cannot decode " + path + ": " + reader.errorString().toStdString();
@@ -113,19 +137,33 @@ bool HasImageExtension(const std::string& name) {
     return false;
 }
 
-bool WritePngImage(const std::string& path, std::int32_t width, std::int32_t height, const Rgb8* pixels,
-                   std::string& error) {
+bool EncodePngImage(std::int32_t width, std::int32_t height, const Rgb8* pixels, std::string& png, std::string& error) {
     QImage rgb(width, height, QImage::Format_RGB888);
     if (rgb.isNull()) {
-        error = "cannot write " + path + ": not enough memory for the image";
+        error =
+            "not enough memory for an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
         return false;
     }
     for (int y = 0; y < height; ++y)
         std::memcpy(rgb.scanLine(y), pixels + std::size_t(y) * std::size_t(width), 3 * std::size_t(width));
-    QImageWriter writer(QString::fromStdString(path), "png");
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(rgb)) {
-        error = "cannot write " + path + ": " + writer.errorString().toStdString();
+        error = writer.errorString().toStdString();
         return false;
     }
+    png.assign(encoded.constData(), std::size_t(encoded.size()));
     return true;
+}
+
+bool WritePngImage(const std::string& path, std::int32_t width, std::int32_t height, const Rgb8* pixels,
+                   std::string& error) {
+    std::string png;
+    if (!EncodePngImage(width, height, pixels, png, error)) {
+        error = "cannot write " + path + ": " + error;
+        return false;
+    }
+    return WriteFileSafely(path, png.data(), png.size(), error);
 }

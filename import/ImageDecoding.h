@@ -26,6 +26,10 @@ bool DecodeImage(const std::string& path, DecodedImage& image, std::string& erro
 // Whether a file name ends in the extension of an image format the importer reads.
 bool HasImageExtension(const std::string& name);
 
-// Writes an RGB image as PNG. False with a message naming the file on failure.
+// Encodes an RGB image as the bytes of a PNG file. False with the reason on failure.
+bool EncodePngImage(std::int32_t width, std::int32_t height, const Rgb8* pixels, std::string& png, std::string& error);
+
+// Writes an RGB image as PNG, through SafeFileWriter. False with a message
+// naming the file on failure.
 bool WritePngImage(const std::string& path, std::int32_t width, std::int32_t height, const Rgb8* pixels,
                    std::string& error);

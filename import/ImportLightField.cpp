@@ -253,6 +253,11 @@ bool ImportLightField(const std::string& path, const ImportOptions& options, Imp
                       std::string& error) {
     ViewPlan plan;
     if (!PlanLayout(path, options, plan, error)) return false;
+    if (options.checkInputs) {
+        std::vector<std::string> files = plan.files;
+        files.insert(files.end(), plan.settingsFiles.begin(), plan.settingsFiles.end());
+        if (!options.checkInputs(files, error)) return false;
+    }
     const std::string& first = plan.files[0];
 
     // The views' size as written: cropped, then resampled.

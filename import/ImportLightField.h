@@ -51,6 +51,10 @@ struct ImportOptions {
     unsigned threads = 2;                                              // decoding threads
     std::function<void(int done, int total)> progress;                 // hears each finished view
     std::function<bool()> cancelled;                                   // asked before each view: true stops
+    // Hears every file the import reads (views, parameters.cfg,
+    // mirelo-pack.json) once the layout is planned, before any view is
+    // decoded; false stops the import with the error it gives.
+    std::function<bool(const std::vector<std::string>& files, std::string& error)> checkInputs;
 };
 
 // What the import found and chose, for the user to read.

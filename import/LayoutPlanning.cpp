@@ -88,6 +88,7 @@ bool PlanFolder(const std::string& folder, const ImportOptions& options, ViewPla
         std::array<float, 6> floats;
         if (!ReadPackSettings(folder + "/" + name, floats, error)) return false;
         plan.headerFloats = floats;
+        plan.settingsFiles.push_back(folder + "/" + name);
     }
     return true;
 }

@@ -36,6 +36,8 @@ struct ViewPlan {
     std::string disparitySource;              // where that came from
     // The six header floats of a folder that mirelo-pack --unpack wrote.
     std::optional<std::array<float, 6>> headerFloats;
+    // The files read besides the images: parameters.cfg, mirelo-pack.json.
+    std::vector<std::string> settingsFiles;
 };
 
 // Mirrors and transposes the camera grid as the options ask.

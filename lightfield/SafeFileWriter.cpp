@@ -95,14 +95,22 @@ bool SafeFileWriter::Write(const void* data, std::size_t size, std::string& erro
     return Fail("cannot write", errno != 0 ? errno : EIO, error);
 }
 
-bool SafeFileWriter::Commit(std::string& error) {
+bool SafeFileWriter::Finish(std::string& error) {
     if (!m_file) return Fail("cannot write", EBADF, error);
-
-    // Every byte handed to the system, then (for a regular target) the
-    // complete file renamed over the target in one step.
+    // Every byte handed to the system.
     std::FILE* file = m_file;
     m_file = nullptr;
     if (!Close(file)) return Fail("cannot write", errno, error);
+    m_finished = true;
+    return true;
+}
+
+bool SafeFileWriter::Commit(std::string& error) {
+    if (m_file && !Finish(error)) return false;
+    if (!m_finished) return Fail("cannot write", EBADF, error);
+    m_finished = false;
+
+    // For a regular target, the complete file renamed over it in one step.
     if (m_temporary.empty()) return true;
     std::error_code ec;
     fs::rename(m_temporary, m_target, ec);
@@ -112,6 +120,7 @@ bool SafeFileWriter::Commit(std::string& error) {
 }
 
 void SafeFileWriter::Discard() {
+    m_finished = false;
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;

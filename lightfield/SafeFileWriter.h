@@ -33,7 +33,13 @@ public:
 
     bool Open(const std::string& path, std::string& error);
     bool Write(const void* data, std::size_t size, std::string& error);
-    // Completes the file: the target holds it only once this succeeds.
+    // Completes the file's bytes without placing it: flushed and closed, its
+    // temporary file kept until Commit or Discard. A program that writes
+    // several files finishes them all before it commits any, so that a
+    // failure in one leaves every target as it was. Holds no open file.
+    bool Finish(std::string& error);
+    // Completes the file (finishing it first when that is still to do): the
+    // target holds it only once this succeeds.
     bool Commit(std::string& error);
     // Abandons the file: the temporary file goes and the target stays as it
     // was. A direct target keeps what was already written to it.
@@ -49,6 +55,7 @@ private:
     std::string m_target;         // what the temporary file is renamed to: the path, or the file its link names
     std::string m_temporary;      // empty when writing the target directly
     std::FILE* m_file = nullptr;  // open while a file is in progress
+    bool m_finished = false;      // Finish succeeded and Commit is still to come
 };
 
 // Writes size bytes as the whole file at path, through SafeFileWriter.

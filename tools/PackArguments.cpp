@@ -87,6 +87,9 @@ PackOptions ParsePackOptions(int argc, char** argv) {
             o.import.cropHeight = r.height;
         } else if (name == "--unpack") {
             o.unpack = args.Value();
+        } else if (name == "--force") {
+            args.NoValue();
+            o.force = true;
         } else if (name == "--help" || name == "-h") {
             args.NoValue();
             o.help = true;
@@ -101,6 +104,7 @@ PackOptions ParsePackOptions(int argc, char** argv) {
     if (!o.unpack.empty() && !o.input.empty())
         throw UsageError("--unpack takes no other input than its file, not '" + o.input + "'");
     if (o.unpack.empty() && o.input.empty()) throw UsageError("no input given (a folder of views or an image)");
+    if (o.force && o.unpack.empty()) throw UsageError("--force goes with --unpack only");
     if (o.output.empty())
         throw UsageError(o.unpack.empty() ? "no output file given (-o OUT.lf)" : "no output folder given (-o DIR)");
     return o;

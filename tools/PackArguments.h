@@ -27,6 +27,7 @@ struct PackOptions {
     std::string input;     // the folder or image to pack
     std::string output;    // the light field file, or with --unpack the folder
     std::string unpack;    // the light field file to take apart, or empty
+    bool force = false;    // --force: unpack into a folder that already holds views
     ImportOptions import;  // how to read the input
     bool help = false;     // --help: print the usage and do nothing else
     bool version = false;  // --version: print the version and do nothing else

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -50,6 +51,8 @@ const char kUsage[] =
     "  --size SxT           resample the views (area-averaging when shrinking)\n"
     "  --unpack FILE.lf     write FILE.lf's views to DIR as out_RR_CC.png, with\n"
     "                       mirelo-pack.json: packing DIR gives FILE.lf again\n"
+    "  --force              unpack into a DIR that already holds images: its old\n"
+    "                       views are replaced, those FILE.lf lacks removed\n"
     "  --help, -h           print this help and exit\n"
     "  --version            print the version and exit\n"
     "  --                   end of the options: INPUT may start with '-'\n"
@@ -70,6 +73,12 @@ const char kUsage[] =
     "disparity that Focal Distance 0 or 10 focuses would move the outermost\n"
     "views by more than their width (height): d pixels per camera step move a\n"
     "view d times its distance from the centre in camera steps (one at least).\n"
+    "An output is never a file the run reads (a view, parameters.cfg,\n"
+    "mirelo-pack.json, FILE.lf), nor with --unpack the folder holding FILE.lf.\n"
+    "--unpack writes every file before renaming any into place: a failure\n"
+    "leaves DIR as it was. It refuses a file no folder can carry (header floats\n"
+    "that are not finite, more than 4096 cameras along a side, bytes past the\n"
+    "samples), and without --force a DIR that already holds images.\n"
     "Exit status: 0 when the file (or folder) is written, 1 when an input cannot\n"
     "be read or the output cannot be written, 2 for a mistake on the command\n"
     "line, --disparity's range included.\n";
@@ -106,7 +115,16 @@ int main(int argc, char** argv) {
 
     std::string error;
     if (!options.unpack.empty()) {
-        if (!UnpackLightField(options.unpack, options.output, error, progress)) {
+        // Views written over the file they come from, or beside it, could lose it.
+        if (IsSameFile(options.unpack, options.output) || FolderHoldsFile(options.output, options.unpack)) {
+            std::fprintf(stderr, "mirelo-pack: %s %s the input %s; choose another output\n", options.output.c_str(),
+                         IsSameFile(options.unpack, options.output) ? "is" : "holds", options.unpack.c_str());
+            return 1;
+        }
+        UnpackOptions unpack;
+        unpack.force = options.force;
+        unpack.progress = progress;
+        if (!UnpackLightField(options.unpack, options.output, unpack, error)) {
             std::fprintf(stderr, "mirelo-pack: %s\n", error.c_str());
             return 1;
         }
@@ -123,6 +141,16 @@ int main(int argc, char** argv) {
     // The samples fill huge pages, as mirelo-render's do.
     UseSampleMemory(SampleMemory{&mirelo::AllocateHugePages, &mirelo::ReleaseHugePages});
     options.import.progress = progress;
+    // Nor over any file the import reads: a view, parameters.cfg, mirelo-pack.json.
+    options.import.checkInputs = [&options](const std::vector<std::string>& files, std::string& why) {
+        for (const std::string& file : files) {
+            if (!IsSameFile(file, options.output)) continue;
+            why = options.output + " is " + (file == options.output ? "" : file + ", ") +
+                  "one of the files the input holds; choose another output";
+            return false;
+        }
+        return true;
+    };
     ImportedLightField imported;
     if (!ImportLightField(options.input, options.import, imported, error)) {
         std::fprintf(stderr, "mirelo-pack: %s\n", error.c_str());

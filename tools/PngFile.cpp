@@ -1,9 +1,12 @@
 #include "PngFile.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -35,7 +38,17 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string& error
 }
 
 bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {
-    QImageReader reader(QString::fromStdString(path), "png");
+    // Opened by its bytes: Qt's own file names go through UTF-8, which loses
+    // a name that is not valid UTF-8.
+    errno = 0;
+    std::FILE* opened = std::fopen(path.c_str(), "rb");
+    QFile file;
+    if (opened == nullptr || !file.open(opened, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error = "cannot read " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
+        if (opened != nullptr) std::fclose(opened);
+        return false;
+    }
+    QImageReader reader(&file, "png");
     QImage read;
     if (!reader.read(&read)) {
         error = "cannot read " + path + ": " + reader.errorString().toStdString();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -155,7 +156,7 @@ void CWinApp::WinHelp(DWORD_PTR, UINT) {
     // for the file gets it, and the context cannot be passed on.
     std::error_code error;
     const bool exists = m_pszHelpFilePath && std::filesystem::is_regular_file(m_pszHelpFilePath, error);
-    if (exists && QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(m_pszHelpFilePath)))) return;
+    if (exists && QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(m_pszHelpFilePath)))) return;
     AfxMessageBox("Failed to launch help.", MB_ICONEXCLAMATION);
 }
 
@@ -222,7 +223,7 @@ int AfxWinMain(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < qtArgc; ++i) args.emplace_back(argv[i]);
     for (int i = endOfOptions; i < argc; ++i) args.emplace_back(argv[i]);
-    app->SetCommandLine(std::move(args), QCoreApplication::applicationFilePath().toStdString());
+    app->SetCommandLine(std::move(args), QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
 
     const int code = app->InitInstance() ? app->Run() : app->ExitInstance();
 

@@ -1,6 +1,7 @@
 #include "platform/window/detail/DialogWindow.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -180,7 +181,9 @@ std::vector<std::string> DraggedPaths(const QMimeData* data) {
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile()) return {};
-        paths.push_back(url.toLocalFile().toStdString());
+        // The path's own bytes, from its percent-encoding: toLocalFile goes
+        // through UTF-8, which loses a name that is not valid UTF-8.
+        paths.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
     }
     return paths;
 }

@@ -3,7 +3,10 @@
 
 #include "platform/window/FileDialog.h"
 
+#include <filesystem>
+
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
@@ -74,7 +77,8 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszF
 }
 
 CString CFileDialog::GetFileName() const {
-    return CString(QFileInfo(m_strPathName.GetString()).fileName().toStdString());
+    // By the path's bytes: no conversion to lose a name that is not valid UTF-8.
+    return CString(std::filesystem::path(m_strPathName.GetString()).filename().string());
 }
 
 INT_PTR CFileDialog::DoModal() {
@@ -87,15 +91,16 @@ INT_PTR CFileDialog::DoModal() {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (m_ofn.lpstrInitialDir) dialog.setDirectory(QString::fromUtf8(m_ofn.lpstrInitialDir));
+    // Paths go through the file name encoding, as Qt's own do; the texts are UTF-8.
+    if (m_ofn.lpstrInitialDir) dialog.setDirectory(QFile::decodeName(m_ofn.lpstrInitialDir));
     if (!m_strDefExt.IsEmpty()) dialog.setDefaultSuffix(QString::fromUtf8(m_strDefExt.GetString()));
     const QStringList filters = mirelo::NameFilters(QString::fromUtf8(m_strFilter.GetString()));
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    if (!m_strFileName.IsEmpty()) dialog.selectFile(QString::fromUtf8(m_strFileName.GetString()));
+    if (!m_strFileName.IsEmpty()) dialog.selectFile(QFile::decodeName(m_strFileName.GetString()));
 
     // The dialog's loop answers what other threads send meanwhile, as any
     // modal loop does.
     if (dialog.exec() != QDialog::Accepted || dialog.chosen.isEmpty()) return IDCANCEL;
-    m_strPathName = dialog.chosen.toStdString();
+    m_strPathName = QFile::encodeName(dialog.chosen).toStdString();
     return IDOK;
 }

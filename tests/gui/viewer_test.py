@@ -503,6 +503,8 @@ class OpeningCase(ViewerCase):
         tmp = cls.tmp.name
         cls.other = sample(tmp, "other.lf", "5x5", "64x48")
         cls.folder, cls.packed = views_folder(tmp, cls.other, "views")
+        # A name that is not valid UTF-8 (byte 0xff), as Python keeps it.
+        cls.odd_folder, _ = views_folder(tmp, cls.other, "views\udcff")
         cls.image = os.path.join(cls.folder, "out_00_00.png")
         cls.broken = make_file(os.path.join(tmp, "broken.lf"), b"not a light field")
 
@@ -519,6 +521,7 @@ class DropTest(OpeningCase):
                 ("an image (one image needs its layout given)", [self.image], grey(v)),
                 ("a folder of views, as its packed file", [self.folder], pinhole(self.packed, v)),
                 ("a file that is no light field", [self.broken], grey(v)),
+                ("a folder whose name is not UTF-8", [self.odd_folder], pinhole(self.packed, v)),
                 ("two files: the first opens", [self.lightfield, self.other], pinhole(self.lightfield, v)),
             ]
             for name, paths, expected in cases:

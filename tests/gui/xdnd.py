@@ -63,7 +63,7 @@ _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
 
 def uri_list(paths):
-    return "".join("file://" + urllib.parse.quote(os.path.abspath(p)) + "\r\n" for p in paths).encode()
+    return "".join("file://" + urllib.parse.quote(os.fsencode(os.path.abspath(p))) + "\r\n" for p in paths).encode()
 
 
 class DropFailed(AssertionError):

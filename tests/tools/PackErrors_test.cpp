@@ -276,6 +276,7 @@ TEST(PackOptions, MistakesAreStatusTwo) {
         {"in", "-o", "out.lf", "--disparity", "x"}, {"in", "-o", "out.lf", "--crop", "1,2,3"},
         {"in", "-o", "out.lf", "--layout", "odd"},  {"in"},
         {"in", "-o", "out.lf", "--lenslet", "1"},   {"--unpack", "a.lf"},
+        {"in", "-o", "out.lf", "--force"},          {"--unpack", "a.lf", "-o", "d", "--force=yes"},
     };
     for (const auto& args : mistakes) {
         const ToolResult r = RunTool(PackTool(), args);

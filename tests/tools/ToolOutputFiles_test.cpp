@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,61 @@ TEST(ToolOutputFile, AnOutputThatIsTheInputIsRefused) {
         EXPECT_EQ(r.exitStatus, 1) << c.tool << " -o " << c.args[2];
         EXPECT_NE(r.err.find("choose another output"), std::string::npos) << r.err;
         EXPECT_EQ(ReadWholeFile(c.input), c.contents) << c.input << " changed";
+    }
+}
+
+// Every file a folder holds, with its contents.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder))
+        contents[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
+    return contents;
+}
+
+// An output may be no file that the run reads (a view, parameters.cfg,
+// mirelo-pack.json, the file unpacked) nor the folder that holds one: each
+// is refused before anything is written, and every input stays as it was.
+TEST(ToolOutputFile, AnOutputThatTheRunReadsIsRefused) {
+    TempDir dir;
+    const std::string lf = dir.File("in.lf");
+    ASSERT_EQ(RunTool(SampleTool(), {lf, "--cameras", "2x2", "--size", "8x8"}).exitStatus, 0);
+    const std::string views = dir.File("views");
+    ASSERT_EQ(RunTool(PackTool(), {"--unpack", lf, "-o", views}).exitStatus, 0);
+    fs::create_symlink(views + "/out_01_01.png", dir.File("link.png"));
+    // The same views as a benchmark folder, with its parameters.
+    const std::string bench = dir.File("bench");
+    fs::create_directory(bench);
+    for (int i = 0; i < 4; ++i)
+        fs::copy_file(views + "/out_0" + std::to_string(i / 2) + "_0" + std::to_string(i % 2) + ".png",
+                      bench + "/input_Cam00" + std::to_string(i) + ".png");
+    WriteText(bench + "/parameters.cfg",
+              "[extrinsics]\nnum_cams_x = 2\nnum_cams_y = 2\nbaseline_mm = 10\nfocus_distance_m = 2\n"
+              "[meta]\ndisp_min = -1\ndisp_max = 1\n");
+    // A light field file among the folder it is unpacked into, under a view's name and under its own.
+    const std::string u = dir.File("u");
+    fs::create_directory(u);
+    fs::copy_file(lf, u + "/out_00_00.png");
+    fs::copy_file(lf, u + "/scene.lf");
+
+    const struct {
+        std::vector<std::string> args;
+        std::string folder;  // what must stay as it was
+    } cases[] = {
+        {{views, "-o", views + "/out_00_00.png"}, views},
+        {{views, "-o", views + "/mirelo-pack.json"}, views},
+        {{views, "-o", dir.File("link.png")}, views},
+        {{bench, "-o", bench + "/parameters.cfg"}, bench},
+        {{bench, "-o", bench + "/input_Cam003.png"}, bench},
+        {{"--unpack", u + "/out_00_00.png", "-o", u}, u},
+        {{"--unpack", u + "/scene.lf", "-o", u, "--force"}, u},
+        {{"--unpack", u + "/scene.lf", "-o", u + "/scene.lf"}, u},
+    };
+    for (const auto& c : cases) {
+        const auto before = Contents(c.folder);
+        const ToolResult r = RunTool(PackTool(), c.args);
+        EXPECT_EQ(r.exitStatus, 1) << c.args[0] << " -o " << c.args[2];
+        EXPECT_NE(r.err.find("choose another output"), std::string::npos) << r.err;
+        EXPECT_EQ(Contents(c.folder), before) << c.args[0] << " -o " << c.args[2] << ": an input changed";
     }
 }
 
