@@ -144,29 +144,37 @@ private:
         const unsigned threads = std::max(1u, std::min<unsigned>(m_options.threads, unsigned(indices.size())));
         auto work = [&] {
             Scratch scratch;
-            try {
-                for (;;) {
-                    const std::size_t i = m_next++;
-                    if (i >= indices.size() || m_failed) return;
-                    if (m_options.cancelled && m_options.cancelled()) return Fail("the import was cancelled");
-                    std::string why;
-                    if (!task(i, scratch, why)) return Fail(why);
-                    if (progress == Progress::Unseen) continue;
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    ++m_done;
-                    if (m_options.progress) m_options.progress(m_done, int(m_plan.views.size()));
+            for (;;) {
+                const std::size_t i = m_next++;
+                if (i >= indices.size() || m_failed) return;
+                if (m_options.cancelled && m_options.cancelled()) return Fail("the import was cancelled");
+                std::string why;
+                bool done = false;
+                try {
+                    done = task(i, scratch, why);
+                } catch (const std::bad_alloc&) {
+                    why = "not enough memory to decode " + FileOf(indices[i]);
                 }
-            } catch (const std::bad_alloc&) {
-                Fail("not enough memory to decode the views");
+                if (!done) return Fail(why);
+                if (progress == Progress::Unseen) continue;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_done;
+                if (m_options.progress) m_options.progress(m_done, int(m_plan.views.size()));
             }
         };
+        // Workers that cannot start leave their share to the rest.
         std::vector<std::thread> workers;
-        for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
+        try {
+            for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
+        } catch (const std::exception&) {
+        }
         work();
         for (std::thread& worker : workers) worker.join();
         if (m_failed) error = m_error;
         return !m_failed;
     }
+
+    const std::string& FileOf(std::size_t index) const { return m_plan.files[std::size_t(m_plan.views[index].file)]; }
 
     void Fail(const std::string& error) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -248,8 +256,9 @@ bool IsImportablePath(const std::string& path) {
     return std::filesystem::is_directory(path, ignored) || HasImageExtension(path);
 }
 
-bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
-                      std::string& error) {
+namespace {
+
+bool Import(const std::string& path, const ImportOptions& options, ImportedLightField& result, std::string& error) {
     ViewPlan plan;
     if (!PlanLayout(path, options, plan, error)) return false;
     const std::string& first = plan.files[0];
@@ -371,4 +380,19 @@ bool ImportLightField(const std::string& path, const ImportOptions& options, Imp
     }
     if (!assembler.Place(rest, focus.shear, nullptr, error)) return fail();
     return true;
+}
+
+}  // namespace
+
+bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
+                      std::string& error) {
+    try {
+        return Import(path, options, result, error);
+    } catch (const std::bad_alloc&) {
+        // What the steps that name their file did not catch: planning, the estimate.
+        result.samples.reset();
+        result.sampleCount = 0;
+        error = "not enough memory to import " + path;
+        return false;
+    }
 }
