@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BlackPng.h"
 #include "PackScene.h"
 #include "TestImages.h"
 #include "ToolRun.h"
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string& f) {
                      for (int row = 0; row < 3; ++row)
                          for (int column = 0; column < 3; ++column)
-                             WriteBlackPng(f + "/" + Plain(kGrid, row, column) + ".png", 30000, 30000, 1);
+                             ASSERT_TRUE(WriteBlackPng(f + "/" + Plain(kGrid, row, column) + ".png", 30000, 30000, 1));
                  },
                  "out_0",
                  {"--size", "16x12"},

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestImages.h"
+#include "BlackPng.h"
 #include "ToolRun.h"
 
 namespace {
@@ -20,7 +20,9 @@ void WriteLargeViews(const std::string& folder) {
     for (const char* name : {"out_00_00.png", "out_00_01.png"}) WriteBlackPng(folder + "/" + name, 5000, 5000, 5000);
 }
 
-void WriteLargeMosaic(const std::string& folder) { WriteBlackPng(folder + "/mosaic.png", 5000, 5000, 5000); }
+void WriteLargeMosaic(const std::string& folder) {
+    ASSERT_TRUE(WriteBlackPng(folder + "/mosaic.png", 5000, 5000, 5000));
+}
 
 // Under each limit mirelo-pack either packs, or fails with status 1 saying
 // which file it had no memory to decode, and writes nothing: it never
