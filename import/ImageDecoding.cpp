@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include <unistd.h>
 
@@ -84,47 +85,54 @@ QImage RowsIn(const QImage& image, int y, int count, QImage::Format format) {
     return rows.convertToFormat(format);
 }
 
-// Copies read into image, 8 bits a channel, a band of rows at a time. False
-// when a band's memory cannot be had.
-bool CopyPixels(const QImage& read, DecodedImage& image) {
+// Hands the rows of read to row(y, pixels, alpha) top row first, as 8-bit
+// RGB and, where the image has one, alpha (else null), converted a band at a
+// time. False when a band's memory cannot be had.
+template <typename Row>
+bool ForEachRow(const QImage& read, Row row) {
     const bool alpha = read.hasAlphaChannel();
     const bool wide = read.depth() > 32;  // 16 bits a channel: rounded to the nearest 8-bit value
     const QImage::Format format =
         wide ? QImage::Format_RGBA64 : (alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const std::size_t width = std::size_t(image.width);
+    const std::size_t width = std::size_t(read.width());
+    std::vector<Rgb8> pixels(wide || alpha ? width : 0);
+    std::vector<std::uint8_t> alphas(alpha ? width : 0);
     // Qt splits the conversion of 65536 pixels or more among the threads of
     // its pool, and waits for ever on a pool that cannot start one (as under
     // a memory limit): the bands stay below that.
     const int band = int(std::max<std::size_t>(1, (std::size_t(1) << 16) / (width + 1)));
-    for (int y0 = 0; y0 < image.height; y0 += band) {
-        const int count = std::min(band, image.height - y0);
+    for (int y0 = 0; y0 < read.height(); y0 += band) {
+        const int count = std::min(band, read.height() - y0);
         const QImage rows = RowsIn(read, y0, count, format);
         if (rows.isNull()) return false;
         for (int r = 0; r < count; ++r) {
-            const std::size_t at = std::size_t(y0 + r) * width;
             if (wide) {
-                const auto* row = reinterpret_cast<const std::uint16_t*>(rows.constScanLine(r));
-                for (std::size_t x = 0; x < width; ++x) {
-                    const std::uint16_t* p = row + 4 * x;
-                    image.pixels[at + x] = Rgb8{RoundTo8Bits(p[0]), RoundTo8Bits(p[1]), RoundTo8Bits(p[2])};
-                    if (alpha) image.alpha[at + x] = RoundTo8Bits(p[3]);
+                const auto* p = reinterpret_cast<const std::uint16_t*>(rows.constScanLine(r));
+                for (std::size_t x = 0; x < width; ++x, p += 4) {
+                    pixels[x] = Rgb8{RoundTo8Bits(p[0]), RoundTo8Bits(p[1]), RoundTo8Bits(p[2])};
+                    if (alpha) alphas[x] = RoundTo8Bits(p[3]);
                 }
-            } else if (!alpha) {
-                std::memcpy(&image.pixels[at], rows.constScanLine(r), 3 * width);  // Qt pads its rows
+            } else if (alpha) {
+                const std::uint8_t* p = rows.constScanLine(r);
+                for (std::size_t x = 0; x < width; ++x, p += 4) {
+                    pixels[x] = Rgb8{p[0], p[1], p[2]};
+                    alphas[x] = p[3];
+                }
             } else {
-                const std::uint8_t* row = rows.constScanLine(r);
-                for (std::size_t x = 0; x < width; ++x) {
-                    const std::uint8_t* p = row + 4 * x;
-                    image.pixels[at + x] = Rgb8{p[0], p[1], p[2]};
-                    image.alpha[at + x] = p[3];
-                }
+                // Packed RGB, as Rgb8 is; Qt pads only the ends of its rows.
+                row(y0 + r, reinterpret_cast<const Rgb8*>(rows.constScanLine(r)), nullptr);
+                continue;
             }
+            row(y0 + r, pixels.data(), alpha ? alphas.data() : nullptr);
         }
     }
     return true;
 }
 
-bool Decode(const std::string& path, DecodedImage& image, std::string& error) {
+// Opens and decodes path whole, as Qt gives it: refused by the size it
+// declares when that cannot fit a light field, and when the decoder warned of
+// damaged data.
+bool ReadImage(const std::string& path, QImage& read, std::string& error) {
     AllowLargeImages();
     QFile file;
     if (!OpenImageFile(path, file, error)) return false;
@@ -133,7 +141,6 @@ bool Decode(const std::string& path, DecodedImage& image, std::string& error) {
     if (declared.isValid() && !FitsLightField(path, declared, error)) return false;
 
     DecoderWarnings warnings;
-    QImage read;
     if (!reader.read(&read) || read.isNull()) {
         error = RanOutOfMemory(reader, declared, warnings)
                     ? NoMemory(path)
@@ -144,17 +151,23 @@ bool Decode(const std::string& path, DecodedImage& image, std::string& error) {
         error = "cannot decode " + path + ": " + warnings.Damage();
         return false;
     }
-    if (!FitsLightField(path, read.size(), error)) return false;
+    return FitsLightField(path, read.size(), error);
+}
 
+bool Decode(const std::string& path, DecodedImage& image, std::string& error) {
+    QImage read;
+    if (!ReadImage(path, read, error)) return false;
     image.width = read.width();
     image.height = read.height();
-    image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
+    const std::size_t width = std::size_t(image.width);
+    image.pixels.resize(width * std::size_t(image.height));
     image.alpha.assign(read.hasAlphaChannel() ? image.pixels.size() : 0, 0);
-    if (!CopyPixels(read, image)) {
-        error = NoMemory(path);
-        return false;
-    }
-    return true;
+    const bool copied = ForEachRow(read, [&](int y, const Rgb8* pixels, const std::uint8_t* alpha) {
+        std::copy(pixels, pixels + width, &image.pixels[std::size_t(y) * width]);
+        if (alpha != nullptr) std::copy(alpha, alpha + width, &image.alpha[std::size_t(y) * width]);
+    });
+    if (!copied) error = NoMemory(path);
+    return copied;
 }
 
 }  // namespace
@@ -185,6 +198,18 @@ bool DecodeImage(const std::string& path, DecodedImage& image, std::string& erro
     }
     // A failed decode keeps no memory: the caller may have the next file to decode.
     image = DecodedImage();
+    return false;
+}
+
+bool DecodeImageRows(const std::string& path, const std::function<bool(std::int32_t, std::int32_t)>& size,
+                     const std::function<void(std::int32_t, const Rgb8*)>& row, std::string& error) {
+    try {
+        QImage read;
+        if (!ReadImage(path, read, error) || !size(read.width(), read.height())) return false;
+        if (ForEachRow(read, [&](int y, const Rgb8* pixels, const std::uint8_t*) { row(y, pixels); })) return true;
+    } catch (const std::bad_alloc&) {
+    }
+    error = NoMemory(path);
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "import/ImageDecoding.h"
 #include "import/LayoutPlanning.h"
 #include "import/ViewExtraction.h"
+#include "import/ViewResampling.h"
 
 namespace {
 
@@ -183,11 +184,16 @@ private:
     }
 
     bool CheckSize(const std::string& path, const DecodedImage& image, bool whole, std::string& error) const {
-        const std::int32_t width = whole ? image.width : m_plan.width;
-        const std::int32_t height = whole ? image.height : m_plan.height;
-        if (image.width < width || image.height < height ||
-            (!whole && (image.width != width || image.height != height))) {
-            error = path + " decoded as " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+        return CheckSize(path, image.width, image.height, whole, error);
+    }
+
+    bool CheckSize(const std::string& path, std::int32_t decodedWidth, std::int32_t decodedHeight, bool whole,
+                   std::string& error) const {
+        const std::int32_t width = whole ? decodedWidth : m_plan.width;
+        const std::int32_t height = whole ? decodedHeight : m_plan.height;
+        if (decodedWidth < width || decodedHeight < height ||
+            (!whole && (decodedWidth != width || decodedHeight != height))) {
+            error = path + " decoded as " + std::to_string(decodedWidth) + " x " + std::to_string(decodedHeight) +
                     " pixels, not the " + std::to_string(width) + " x " + std::to_string(height) + " its header said";
             return false;
         }
@@ -200,6 +206,8 @@ private:
         ViewImage& view = scratch.view;
         if (m_oneImage) {
             view = ExtractView(m_shared, source, m_plan);
+        } else if (m_scaleX != 1.0 || m_scaleY != 1.0) {
+            return DecodeResized(m_plan.files[std::size_t(source.file)], view, error);
         } else {
             DecodedImage& decoded = scratch.decoded;
             const std::string& path = m_plan.files[std::size_t(source.file)];
@@ -211,6 +219,23 @@ private:
         if (m_options.cropWidth > 0)
             view = CropView(view, m_options.cropX, m_options.cropY, m_options.cropWidth, m_options.cropHeight);
         if (view.width != m_width || view.height != m_height) view = ResizeView(view, m_width, m_height);
+        return true;
+    }
+
+    // A view file to be resampled, cropped and resampled row by row as it is
+    // decoded, so that it is never held whole as RGB: the same arithmetic as
+    // cropping and resampling it whole.
+    bool DecodeResized(const std::string& path, ViewImage& view, std::string& error) const {
+        const bool crop = m_options.cropWidth > 0;
+        const std::int32_t top = crop ? m_options.cropY : 0, left = crop ? m_options.cropX : 0;
+        const std::int32_t height = crop ? m_options.cropHeight : m_plan.height;
+        ViewResizer resizer(crop ? m_options.cropWidth : m_plan.width, height, m_width, m_height);
+        auto size = [&](std::int32_t w, std::int32_t h) { return CheckSize(path, w, h, false, error); };
+        auto row = [&](std::int32_t y, const Rgb8* pixels) {
+            if (y >= top && y < top + height) resizer.AddRow(y - top, pixels + left);
+        };
+        if (!DecodeImageRows(path, size, row, error)) return false;
+        view = resizer.Finish();
         return true;
     }
 

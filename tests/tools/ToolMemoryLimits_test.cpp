@@ -13,9 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Views of 5000 x 5000 pixels are files of some 25 KB, but 75 MB each once
-// decoded: under an address space limit, a decode or a copy of one runs
-// out of memory somewhere, wherever the limit falls.
+// Views of 5000 x 5000 pixels are files of some 25 KB, but 25 MB each as
+// Qt decodes them and 75 MB as RGB: under an address space limit, a decode,
+// a copy of one or a thread to decode it runs out of memory somewhere,
+// wherever the limit falls.
 void WriteLargeViews(const std::string& folder) {
     for (const char* name : {"out_00_00.png", "out_00_01.png"}) WriteBlackPng(folder + "/" + name, 5000, 5000, 5000);
 }
@@ -48,7 +49,7 @@ TEST(ToolMemoryLimits, PackFailsNamingTheFileItHadNoMemoryFor) {
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
         c.write(folder);
         const std::string input = c.input.empty() ? folder : folder + "/" + c.input;
-        for (const int megabytes : {150, 200, 300, 450}) {
+        for (const int megabytes : {100, 150, 200, 300, 450}) {
             const std::string out = dir.File("out.lf");
             std::vector<std::string> args = {
                 "--as=" + std::to_string(megabytes) + "000000", "/usr/bin/timeout", "30", PackTool(), input, "-o", out};
