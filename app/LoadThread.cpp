@@ -1,6 +1,6 @@
 #include "app/LoadThread.h"
 
-#include <new>
+#include <exception>
 #include <string>
 
 #include "app/ImportedLightField.h"
@@ -19,7 +19,9 @@ BOOL CLoadThread::InitInstance() {
             m_pLightField = NewImportedLightField(name, m_progress);
         else
             m_pLightField = new CLightField(name, m_progress);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // Out of memory, or of threads for the import: no light field, and
+        // the program goes on.
         m_pLightField = new CLightField(std::string());
     }
     return FALSE;

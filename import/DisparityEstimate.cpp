@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <new>
 #include <thread>
 
 namespace {
@@ -199,17 +200,30 @@ std::optional<DisparityRange> EstimateDisparity(const SweepInput& input, unsigne
     const unsigned workers = std::max(1u, std::min(threads, unsigned(bands)));
     std::vector<std::vector<double>> votes(workers);
     std::atomic<std::int32_t> next{0};
+    std::atomic<bool> outOfMemory{false};
     auto work = [&](unsigned worker) {
-        BandSweep sweep(input, g);
-        for (std::int32_t band; (band = next++) < bands;) {
-            const std::int32_t top = g.y0 + band * kBandRows;
-            sweep.Run(top, std::min(g.y1, top + kBandRows), votes[worker]);
+        // A worker out of memory stops them all; the caller hears of it
+        // once they have ended, as if it had run out itself.
+        try {
+            BandSweep sweep(input, g);
+            for (std::int32_t band; (band = next++) < bands;) {
+                const std::int32_t top = g.y0 + band * kBandRows;
+                sweep.Run(top, std::min(g.y1, top + kBandRows), votes[worker]);
+            }
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            next = bands;
         }
     };
+    // Workers that cannot start leave their bands to the rest.
     std::vector<std::thread> pool;
-    for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work, i);
+    try {
+        for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work, i);
+    } catch (const std::exception&) {
+    }
     work(0);
     for (std::thread& t : pool) t.join();
+    if (outOfMemory) throw std::bad_alloc();
 
     std::vector<double> all;
     for (const std::vector<double>& v : votes) all.insert(all.end(), v.begin(), v.end());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ bool ReadImageSize(const std::string& path, std::int32_t& width, std::int32_t& h
 // Decodes the image at path: grey becomes RGB, 16-bit channels are rounded
 // to 8 bits. False with a message naming the file on failure.
 bool DecodeImage(const std::string& path, DecodedImage& image, std::string& error);
+
+// Decodes the image at path as DecodeImage does, without holding it whole
+// as 8-bit RGB: size hears its width and height first, and may refuse it
+// (false, with error set); then row hears each row, top row first. False
+// with a message naming the file on failure.
+bool DecodeImageRows(const std::string& path, const std::function<bool(std::int32_t, std::int32_t)>& size,
+                     const std::function<void(std::int32_t, const Rgb8*)>& row, std::string& error);
 
 // Whether a file name ends in the extension of an image format the importer reads.
 bool HasImageExtension(const std::string& name);

@@ -14,6 +14,7 @@
 #include "import/LayoutPlanning.h"
 #include "import/NumberText.h"
 #include "import/ViewExtraction.h"
+#include "import/ViewResampling.h"
 
 namespace {
 
@@ -145,29 +146,37 @@ private:
         const unsigned threads = std::max(1u, std::min<unsigned>(m_options.threads, unsigned(indices.size())));
         auto work = [&] {
             Scratch scratch;
-            try {
-                for (;;) {
-                    const std::size_t i = m_next++;
-                    if (i >= indices.size() || m_failed) return;
-                    if (m_options.cancelled && m_options.cancelled()) return Fail("the import was cancelled");
-                    std::string why;
-                    if (!task(i, scratch, why)) return Fail(why);
-                    if (progress == Progress::Unseen) continue;
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    ++m_done;
-                    if (m_options.progress) m_options.progress(m_done, int(m_plan.views.size()));
+            for (;;) {
+                const std::size_t i = m_next++;
+                if (i >= indices.size() || m_failed) return;
+                if (m_options.cancelled && m_options.cancelled()) return Fail("the import was cancelled");
+                std::string why;
+                bool done = false;
+                try {
+                    done = task(i, scratch, why);
+                } catch (const std::bad_alloc&) {
+                    why = "not enough memory to decode " + FileOf(indices[i]);
                 }
-            } catch (const std::bad_alloc&) {
-                Fail("not enough memory to decode the views");
+                if (!done) return Fail(why);
+                if (progress == Progress::Unseen) continue;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_done;
+                if (m_options.progress) m_options.progress(m_done, int(m_plan.views.size()));
             }
         };
+        // Workers that cannot start leave their share to the rest.
         std::vector<std::thread> workers;
-        for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
+        try {
+            for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
+        } catch (const std::exception&) {
+        }
         work();
         for (std::thread& worker : workers) worker.join();
         if (m_failed) error = m_error;
         return !m_failed;
     }
+
+    const std::string& FileOf(std::size_t index) const { return m_plan.files[std::size_t(m_plan.views[index].file)]; }
 
     void Fail(const std::string& error) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -176,11 +185,16 @@ private:
     }
 
     bool CheckSize(const std::string& path, const DecodedImage& image, bool whole, std::string& error) const {
-        const std::int32_t width = whole ? image.width : m_plan.width;
-        const std::int32_t height = whole ? image.height : m_plan.height;
-        if (image.width < width || image.height < height ||
-            (!whole && (image.width != width || image.height != height))) {
-            error = path + " decoded as " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+        return CheckSize(path, image.width, image.height, whole, error);
+    }
+
+    bool CheckSize(const std::string& path, std::int32_t decodedWidth, std::int32_t decodedHeight, bool whole,
+                   std::string& error) const {
+        const std::int32_t width = whole ? decodedWidth : m_plan.width;
+        const std::int32_t height = whole ? decodedHeight : m_plan.height;
+        if (decodedWidth < width || decodedHeight < height ||
+            (!whole && (decodedWidth != width || decodedHeight != height))) {
+            error = path + " decoded as " + std::to_string(decodedWidth) + " x " + std::to_string(decodedHeight) +
                     " pixels, not the " + std::to_string(width) + " x " + std::to_string(height) + " its header said";
             return false;
         }
@@ -193,6 +207,8 @@ private:
         ViewImage& view = scratch.view;
         if (m_oneImage) {
             view = ExtractView(m_shared, source, m_plan);
+        } else if (m_scaleX != 1.0 || m_scaleY != 1.0) {
+            return DecodeResized(m_plan.files[std::size_t(source.file)], view, error);
         } else {
             DecodedImage& decoded = scratch.decoded;
             const std::string& path = m_plan.files[std::size_t(source.file)];
@@ -204,6 +220,23 @@ private:
         if (m_options.cropWidth > 0)
             view = CropView(view, m_options.cropX, m_options.cropY, m_options.cropWidth, m_options.cropHeight);
         if (view.width != m_width || view.height != m_height) view = ResizeView(view, m_width, m_height);
+        return true;
+    }
+
+    // A view file to be resampled, cropped and resampled row by row as it is
+    // decoded, so that it is never held whole as RGB: the same arithmetic as
+    // cropping and resampling it whole.
+    bool DecodeResized(const std::string& path, ViewImage& view, std::string& error) const {
+        const bool crop = m_options.cropWidth > 0;
+        const std::int32_t top = crop ? m_options.cropY : 0, left = crop ? m_options.cropX : 0;
+        const std::int32_t height = crop ? m_options.cropHeight : m_plan.height;
+        ViewResizer resizer(crop ? m_options.cropWidth : m_plan.width, height, m_width, m_height);
+        auto size = [&](std::int32_t w, std::int32_t h) { return CheckSize(path, w, h, false, error); };
+        auto row = [&](std::int32_t y, const Rgb8* pixels) {
+            if (y >= top && y < top + height) resizer.AddRow(y - top, pixels + left);
+        };
+        if (!DecodeImageRows(path, size, row, error)) return false;
+        view = resizer.Finish();
         return true;
     }
 
@@ -249,8 +282,9 @@ bool IsImportablePath(const std::string& path) {
     return std::filesystem::is_directory(path, ignored) || HasImageExtension(path);
 }
 
-bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
-                      std::string& error) {
+namespace {
+
+bool Import(const std::string& path, const ImportOptions& options, ImportedLightField& result, std::string& error) {
     ViewPlan plan;
     if (!PlanLayout(path, options, plan, error)) return false;
     if (options.checkInputs) {
@@ -390,4 +424,19 @@ bool ImportLightField(const std::string& path, const ImportOptions& options, Imp
     }
     if (!assembler.Place(rest, focus.shear, nullptr, error)) return fail();
     return true;
+}
+
+}  // namespace
+
+bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
+                      std::string& error) {
+    try {
+        return Import(path, options, result, error);
+    } catch (const std::bad_alloc&) {
+        // What the steps that name their file did not catch: planning, the estimate.
+        result.samples.reset();
+        result.sampleCount = 0;
+        error = "not enough memory to import " + path;
+        return false;
+    }
 }

@@ -14,9 +14,13 @@ namespace fs = std::filesystem;
 
 bool ListFolder(const std::string& folder, std::vector<std::string>& names, std::string& error) {
     std::error_code failure;
+    // The files, and every name of an image besides: a view that is a FIFO,
+    // a device or a folder is named for what it is once it is read, rather
+    // than taken to be missing.
     for (fs::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
         std::error_code ignored;
-        if (it->is_regular_file(ignored)) names.push_back(it->path().filename().string());
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file(ignored) || HasImageExtension(name)) names.push_back(name);
     }
     if (failure) {
         error = "cannot read the folder " + folder + ": " + failure.message();

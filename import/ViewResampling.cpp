@@ -6,10 +6,7 @@
 namespace {
 
 // One output sample as a weighted sum of input samples along an axis.
-struct Tap {
-    std::int32_t index;
-    float weight;
-};
+using Tap = ViewResizer::Tap;
 
 // The taps of every output sample of an axis of n inputs resampled to m.
 std::vector<std::vector<Tap>> AxisTaps(std::int32_t n, std::int32_t m) {
@@ -52,42 +49,53 @@ ViewImage CropView(const ViewImage& image, std::int32_t x, std::int32_t y, std::
     return out;
 }
 
-ViewImage ResizeView(const ViewImage& image, std::int32_t width, std::int32_t height) {
-    if (width == image.width && height == image.height) return image;
-    const auto across = AxisTaps(image.width, width);
-    const auto down = AxisTaps(image.height, height);
+ViewResizer::ViewResizer(std::int32_t fromWidth, std::int32_t fromHeight, std::int32_t width, std::int32_t height)
+    : m_fromHeight(fromHeight),
+      m_width(width),
+      m_height(height),
+      m_across(AxisTaps(fromWidth, width)),
+      m_wide(std::size_t(width) * std::size_t(fromHeight) * 3) {}
 
-    // Along rows first, into floats, then down the columns.
-    std::vector<float> wide(std::size_t(width) * std::size_t(image.height) * 3);
-    for (std::int32_t y = 0; y < image.height; ++y) {
-        const Rgb8* row = &image.pixels[std::size_t(y) * std::size_t(image.width)];
-        float* out = &wide[std::size_t(y) * std::size_t(width) * 3];
-        for (std::int32_t x = 0; x < width; ++x) {
-            float sum[3] = {0.0f, 0.0f, 0.0f};
-            for (const Tap& tap : across[std::size_t(x)]) {
-                sum[0] += tap.weight * row[tap.index].r;
-                sum[1] += tap.weight * row[tap.index].g;
-                sum[2] += tap.weight * row[tap.index].b;
-            }
-            std::copy(sum, sum + 3, out + 3 * x);
+void ViewResizer::AddRow(std::int32_t y, const Rgb8* row) {
+    // Along the row, into floats; down the columns once every row is in.
+    float* out = &m_wide[std::size_t(y) * std::size_t(m_width) * 3];
+    for (std::int32_t x = 0; x < m_width; ++x) {
+        float sum[3] = {0.0f, 0.0f, 0.0f};
+        for (const Tap& tap : m_across[std::size_t(x)]) {
+            sum[0] += tap.weight * row[tap.index].r;
+            sum[1] += tap.weight * row[tap.index].g;
+            sum[2] += tap.weight * row[tap.index].b;
         }
+        std::copy(sum, sum + 3, out + 3 * x);
     }
+}
+
+ViewImage ViewResizer::Finish() const {
+    const auto down = AxisTaps(m_fromHeight, m_height);
     ViewImage out;
-    out.width = width;
-    out.height = height;
-    out.pixels.resize(std::size_t(width) * std::size_t(height));
-    for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) {
+    out.width = m_width;
+    out.height = m_height;
+    out.pixels.resize(std::size_t(m_width) * std::size_t(m_height));
+    for (std::int32_t y = 0; y < m_height; ++y) {
+        for (std::int32_t x = 0; x < m_width; ++x) {
             float sum[3] = {0.0f, 0.0f, 0.0f};
             for (const Tap& tap : down[std::size_t(y)]) {
-                const float* p = &wide[(std::size_t(tap.index) * std::size_t(width) + std::size_t(x)) * 3];
+                const float* p = &m_wide[(std::size_t(tap.index) * std::size_t(m_width) + std::size_t(x)) * 3];
                 for (int c = 0; c < 3; ++c) sum[c] += tap.weight * p[c];
             }
-            out.pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+            out.pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] =
                 Rgb8{ToByte(sum[0]), ToByte(sum[1]), ToByte(sum[2])};
         }
     }
     return out;
+}
+
+ViewImage ResizeView(const ViewImage& image, std::int32_t width, std::int32_t height) {
+    if (width == image.width && height == image.height) return image;
+    ViewResizer resizer(image.width, image.height, width, height);
+    for (std::int32_t y = 0; y < image.height; ++y)
+        resizer.AddRow(y, &image.pixels[std::size_t(y) * std::size_t(image.width)]);
+    return resizer.Finish();
 }
 
 void ShiftView(const ViewImage& image, double dx, double dy, Rgb8* out) {

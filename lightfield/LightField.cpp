@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "lightfield/LightFieldHeader.h"
+#include "lightfield/OpenRegularFile.h"
 
 namespace {
 
@@ -120,15 +119,11 @@ void CLightField::Load(const std::string& path, LightFieldLoadReport* report, Lo
 
     // Open; the file closes on every way out, the allocation failure included.
     if (path.empty()) return Note(report, LightFieldProblem::CannotRead, "no light field file given (an empty path)");
-    // Only files: opening a FIFO would wait for a writer for ever, and a
-    // device may never end. A folder opens and then fails to read, below.
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
-        !std::filesystem::is_directory(status))
-        return Note(report, LightFieldProblem::CannotRead, "cannot read " + path + ": it is not a regular file");
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) return Note(report, LightFieldProblem::CannotRead, CannotRead(path, errno));
+    // Only files: reading a FIFO would wait for a writer for ever, and a
+    // device may never end.
+    std::string why;
+    FilePtr file(OpenRegularStream(path, why));
+    if (!file) return Note(report, LightFieldProblem::CannotRead, "cannot read " + path + ": " + why);
     Read(file.get(), path, report, progress);
 }
 

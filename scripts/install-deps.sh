@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang-format
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libhwy-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libhwy-dev zlib1g-dev
   qt6-base-dev qt6-wayland qt6-image-formats-plugins libgl-dev libgl1-mesa-dri
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-dejavu-core python3
   # the headless Wayland compositor and its screenshooter (scripts/with-wayland.sh)

@@ -7,7 +7,9 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -339,9 +341,48 @@ TEST(LightFieldLoad, SpecialFilesGiveAnEmptyLightFieldWithoutWaiting) {
         }
         EXPECT_EQ(load.get(), nullptr) << path;
         EXPECT_EQ(report.problem, LightFieldProblem::CannotRead) << path;
-        EXPECT_EQ(report.message, "cannot read " + path + ": it is not a regular file");
+        EXPECT_EQ(report.message, "cannot read " + path +
+                                      (path == fifo ? ": it is a FIFO, not a file" : ": it is a device, not a file"));
         ExpectEmpty(CLightField(path), path);
     }
+}
+
+// A FIFO renamed over the file between the loader's look at it and its read
+// must not make it wait: a child loads the path again and again while a FIFO
+// and a good file take turns at it, and the child is stopped if it waits.
+TEST(LightFieldLoad, AFifoRenamedInPlaceWhileLoadingNeverBlocks) {
+    TempDir dir;
+    const std::string path = dir.File("turns.lf");
+    const std::string fifo = dir.File("fifo.next");
+    const std::string file = dir.File("file.next");
+    const std::vector<unsigned char> good = LightFieldBytes(CountsHeader(2, 2, 2, 2), Distinct);
+    WriteFile(path, good);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end) {
+            LightFieldLoadReport report;
+            TryLoadLightField(path, report);
+        }
+        ::_exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        ::mkfifo(fifo.c_str(), 0600);
+        std::rename(fifo.c_str(), path.c_str());
+        WriteFile(file, good);
+        std::rename(file.c_str(), path.c_str());
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "a load waited on the FIFO";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the loading child ended with status " << status;
 }
 
 // A light field made in memory holds what loading the same file gives; counts

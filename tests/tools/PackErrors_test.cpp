@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "BlackPng.h"
 #include "PackScene.h"
+#include "TestImages.h"
 #include "ToolRun.h"
 
 namespace {
@@ -26,6 +28,21 @@ std::string Benchmark(const SampleGrid& grid, int row, int column) {
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
+// Every view of kGrid as a camera-array JPEG.
+void WriteJpegViews(const std::string& folder) {
+    for (int row = 0; row < kGrid.vCount; ++row)
+        for (int column = 0; column < kGrid.uCount; ++column)
+            WriteTestJpeg(folder + "/" + Plain(kGrid, row, column) + ".jpg", SceneView(kGrid, row, column));
+}
+
+// Cuts the JPEG at path halfway through its image data, after every table.
+void CutJpeg(const std::string& path) {
+    const std::string jpeg = ReadWholeFile(path);
+    const std::size_t scan = jpeg.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos) << path << " has no image data";
+    WriteText(path, jpeg.substr(0, scan + (jpeg.size() - scan) / 2));
+}
+
 const char kGoodParameters[] =
     "[extrinsics]\nnum_cams_x = 3\nnum_cams_y = 3\nbaseline_mm = 10\n"
     "focus_distance_m = 2\n[meta]\ndisp_min = -1\ndisp_max = 1.5\n";
@@ -36,6 +53,7 @@ struct BadInput {
     void (*spoil)(const std::string& folder);
     const char* named;  // in the message, in the folder; "" for the folder itself
     std::vector<std::string> options;
+    std::string says = "";  // a piece of the message besides, when it matters
 };
 
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
@@ -58,6 +76,7 @@ TEST_P(PackBadInputTest, FailsNamingTheFileAndWritesNothing) {
     EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
     const std::string named = *c.named != '\0' ? folder + "/" + c.named : folder;
     EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(ReadWholeFile(output), "old content");
     EXPECT_FALSE(FileExists(dir.File("views.lf")));
 }
@@ -101,6 +120,27 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "out_00_01.png",
                  {}},
+        // The JPEG decoder reads a cut file to its end and only warns.
+        BadInput{"truncated_jpeg",
+                 [](const std::string& f) {
+                     WriteJpegViews(f);
+                     CutJpeg(f + "/out_01_02.jpg");
+                 },
+                 "out_01_02.jpg",
+                 {},
+                 "cannot decode"},
+        // A view whose samples could never fit a light field is refused by
+        // the size it declares, before memory goes to decoding it, whatever
+        // size it would be resampled to.
+        BadInput{"view_declaring_too_many_pixels",
+                 [](const std::string& f) {
+                     for (int row = 0; row < 3; ++row)
+                         for (int column = 0; column < 3; ++column)
+                             ASSERT_TRUE(WriteBlackPng(f + "/" + Plain(kGrid, row, column) + ".png", 30000, 30000, 1));
+                 },
+                 "out_0",
+                 {"--size", "16x12"},
+                 "declares 30000 x 30000 pixels"},
         // A number past the int range must not wrap round to a place of the grid.
         BadInput{"column_number_past_the_int_range",
                  [](const std::string& f) {

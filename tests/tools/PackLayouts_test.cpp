@@ -200,6 +200,32 @@ TEST(PackUnpack, KeepsTheFloatsAtTheEndsOfTheFloatRange) {
 
 namespace {
 
+// A folder's views are resampled row by row as they are decoded, a mosaic's
+// from the whole image: both give the same samples, to the bit.
+TEST(PackResampling, AFolderAndItsMosaicGiveTheSameSamples) {
+    TempDir dir;
+    const SampleGrid grid{40, 32, 3, 3};
+    ASSERT_EQ(RunTool("/bin/mkdir", {dir.File("views")}).exitStatus, 0);
+    WriteSceneViews(grid, dir.File("views"), Plain);
+    WriteTestPng(dir.File("mosaic.png"), SceneMosaic(grid));
+    const std::vector<std::string> sizes[] = {
+        {"--size", "17x11"}, {"--size", "97x70"}, {"--crop", "3,2,30,25", "--size", "13x9"}, {"--crop", "5,1,33,30"}};
+    for (const auto& size : sizes) {
+        std::vector<std::string> folder = {dir.File("views"), "-o",  dir.File("folder.lf"),
+                                           "--disparity",     "0:1", "--no-shear"};
+        std::vector<std::string> mosaic = {dir.File("mosaic.png"), "--mosaic",    "3x3", "-o",
+                                           dir.File("mosaic.lf"),  "--disparity", "0:1", "--no-shear"};
+        folder.insert(folder.end(), size.begin(), size.end());
+        mosaic.insert(mosaic.end(), size.begin(), size.end());
+        ASSERT_EQ(RunTool(PackTool(), folder).exitStatus, 0) << size.back();
+        ASSERT_EQ(RunTool(PackTool(), mosaic).exitStatus, 0) << size.back();
+        const std::string a = SamplesOf(ReadWholeFile(dir.File("folder.lf")));
+        const std::string b = SamplesOf(ReadWholeFile(dir.File("mosaic.lf")));
+        ASSERT_FALSE(a.empty()) << size.back();
+        EXPECT_TRUE(a == b) << size.back();
+    }
+}
+
 // --crop cuts every view first and --size then averages the area each
 // written pixel covers.
 TEST(PackResampling, CropsThenAveragesTheArea) {
