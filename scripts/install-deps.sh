@@ -9,7 +9,9 @@ packages=(
   qt6-base-dev qt6-wayland qt6-image-formats-plugins libgl-dev libgl1-mesa-dri
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-dejavu-core python3
   # what the install tests check the desktop files, manual pages and package with
-  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev groff-base
+  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev groff-base lintian
+  # what cpack -G DEB needs to tell the programs from the other files
+  file
   # what scripts/fuzz.sh builds the fuzzers with
   clang libclang-rt-dev
 )
