@@ -79,7 +79,11 @@ debootstrap --variant=minbase --include=sudo "$suite" "$root" "$mirror" >"$work/
 }
 stamp "debootstrap took $(seconds_since "$start") s"
 
+# debootstrap leaves its own packages in apt's cache: out with them, so that
+# the cache shows what install-deps.sh downloads.
+chroot "$root" apt-get clean
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
 mount_in /proc -t proc proc
 mount_in /sys -t sysfs sysfs
 # Private, so that what is mounted on the chroot's /dev stays out of the host's.
@@ -110,8 +114,8 @@ in_chroot() {
 stamp "scripts/install-deps.sh"
 start=$(date +%s)
 in_chroot scripts/install-deps.sh
-stamp "install-deps took $(seconds_since "$start") s;" \
-  "the chroot holds $(du -sm --exclude=home "$root" | cut -f1) MB"
+stamp "install-deps took $(seconds_since "$start") s; it downloaded" \
+  "$(du -sm "$root/var/cache/apt/archives" | cut -f1) MB, and the chroot holds $(du -sm --exclude=home "$root" | cut -f1) MB"
 
 stamp "scripts/test.sh"
 start=$(date +%s)
