@@ -21,6 +21,13 @@ endif()
 add_compile_options(-fstack-protector-strong)
 add_link_options(LINKER:-z,relro LINKER:-z,now)
 
+# Position-independent programs, with the libraries they link compiled the
+# same way (-fPIE, as a compiler that makes PIE by default does), not as
+# shared-library code: -fPIC would keep the compiler from inlining the
+# libraries' own functions into each other.
 include(CheckPIESupported)
-check_pie_supported()
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+check_pie_supported(LANGUAGES CXX)
+if(CMAKE_CXX_LINK_PIE_SUPPORTED)
+  add_compile_options("$<$<IN_LIST:$<TARGET_PROPERTY:TYPE>,EXECUTABLE;STATIC_LIBRARY;OBJECT_LIBRARY>:-fPIE>")
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>")
+endif()
