@@ -218,8 +218,8 @@ class InstalledTree(unittest.TestCase):
 # The lintian tags the package may carry, each with the reason it is let be.
 # Any other error, warning or note fails the test.
 ACCEPTED_LINTIAN_TAGS = {
-    # cpack strips the programs with plain strip, which keeps the compiler's
-    # few bytes of version notes; dh_strip would drop them too.
+    # cpack strips the programs with plain strip, which keeps the few bytes
+    # of compiler version notes that Debian's own dh_strip removes as well.
     "binary-has-unneeded-section": "cpack's strip keeps the .comment section",
 }
 # What a build with less than the full hardening lacks by its own choice.
@@ -238,11 +238,15 @@ class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.out = Path(tempfile.mkdtemp(prefix="mirelo-deb-"))
-        checked(["cpack", "-G", "DEB", "--config", Path(BUILD["build"]) / "CPackConfig.cmake", "-B", cls.out])
-        cls.debs = sorted(cls.out.glob("mirelo_*.deb"))
-        cls.tree = cls.out / "tree"
-        if len(cls.debs) == 1:
-            checked(["dpkg-deb", "-x", cls.debs[0], cls.tree])
+        try:
+            checked(["cpack", "-G", "DEB", "--config", Path(BUILD["build"]) / "CPackConfig.cmake", "-B", cls.out])
+            cls.debs = sorted(cls.out.glob("mirelo_*.deb"))
+            cls.tree = cls.out / "tree"
+            if len(cls.debs) == 1:
+                checked(["dpkg-deb", "-x", cls.debs[0], cls.tree])
+        except BaseException:
+            shutil.rmtree(cls.out, ignore_errors=True)
+            raise
 
     @classmethod
     def tearDownClass(cls):
