@@ -11,7 +11,9 @@ packages=(
   # the headless Wayland compositor and its screenshooter (scripts/with-wayland.sh)
   weston
   # what the install tests check the desktop files, manual pages and package with
-  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev groff-base
+  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev groff-base lintian
+  # what cpack -G DEB needs to tell the programs from the other files
+  file
   # what scripts/fuzz.sh builds the fuzzers with
   clang libclang-rt-dev
 )

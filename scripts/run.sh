@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Mirelo, makes the sample light field when it is missing, and opens
-# the viewer on it.
+# Builds the viewer and the sample tool (not the tests and benchmarks, which
+# scripts/test.sh builds), makes the sample light field when it is missing,
+# and opens the viewer on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +15,8 @@ fi
 
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+echo "Building the viewer, with $(nproc) jobs"
+cmake --build build -j"$(nproc)" --target mirelo mirelo-sample
 
 sample=build/sample.lf
 [ -f "$sample" ] || build/tools/mirelo-sample "$sample"

@@ -8,6 +8,7 @@ Usage: install_test.py --build BUILD --source SOURCE --version VERSION [unittest
 """
 
 import argparse
+import gzip
 import os
 import re
 import shutil
@@ -26,10 +27,11 @@ ICON_SIZES = (16, 32, 48, 256)
 WATCHDOG = 120  # seconds any one command may take before the test fails
 
 
-def run(command, env=None, cwd=None):
+def run(command, env=None, cwd=None, input=None):
     """Runs command (no shell) with a watchdog; returns the finished process."""
     try:
-        return subprocess.run(command, env=env, cwd=cwd, capture_output=True, text=True, timeout=WATCHDOG)
+        return subprocess.run(command, env=env, cwd=cwd, input=input, capture_output=True, text=True,
+                              timeout=WATCHDOG)
     except subprocess.TimeoutExpired:
         raise AssertionError(f"{' '.join(map(str, command))} did not finish in {WATCHDOG} s") from None
 
@@ -69,9 +71,14 @@ def options_in(text):
     return set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9-]*)", text))
 
 
+def manual_page(prefix, program):
+    """The source of a program's installed manual page, which is compressed."""
+    return gzip.decompress((Path(prefix) / f"share/man/man1/{program}.1.gz").read_bytes()).decode()
+
+
 def roff_text(page):
     """A manual page's source with its escapes for hyphens and fonts taken out."""
-    return re.sub(r"\\f[BIRP]", "", page.read_text()).replace("\\-", "-")
+    return re.sub(r"\\f[BIRP]", "", page).replace("\\-", "-")
 
 
 class InstalledTree(unittest.TestCase):
@@ -89,7 +96,8 @@ class InstalledTree(unittest.TestCase):
 
     def test_files_are_where_the_desktop_looks(self):
         expected = [f"bin/{p}" for p in PROGRAMS]
-        expected += [f"share/man/man1/{p}.1" for p in PROGRAMS]
+        expected += [f"share/man/man1/{p}.1.gz" for p in PROGRAMS]
+        expected += ["share/doc/mirelo/copyright", "share/doc/mirelo/changelog.gz"]
         expected += [f"share/applications/{APP_ID}.desktop", f"share/mime/packages/{APP_ID}.xml"]
         expected += [f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in ICON_SIZES]
         for path in expected:
@@ -172,16 +180,16 @@ class InstalledTree(unittest.TestCase):
     def test_manual_pages_render_without_warnings(self):
         for program in PROGRAMS:
             with self.subTest(page=f"{program}(1)"):
-                page = self.prefix / f"share/man/man1/{program}.1"
-                done = run(["groff", "-man", "-Tutf8", "-ww", "-z", page])
+                page = manual_page(self.prefix, program)
+                done = run(["groff", "-man", "-Tutf8", "-ww", "-z"], input=page)
                 self.assertEqual((done.returncode, done.stderr), (0, ""))
-                self.assertIn(f"Mirelo {BUILD['version']}", page.read_text(), "the page's footer has no version")
+                self.assertIn(f"Mirelo {BUILD['version']}", page, "the page's footer has no version")
 
     def test_manual_pages_list_the_options_of_help(self):
         for program in PROGRAMS:
             with self.subTest(program=program):
                 usage = checked([self.prefix / "bin" / program, "--help"], env=without_display()).stdout
-                page = roff_text(self.prefix / f"share/man/man1/{program}.1")
+                page = roff_text(manual_page(self.prefix, program))
                 self.assertEqual(options_in(page), options_in(usage),
                                  f"{program}(1) and {program} --help name different options")
 
@@ -207,30 +215,86 @@ class InstalledTree(unittest.TestCase):
                                     f"the {size} x {size} PNG differs from the icon file's image")
 
 
+# The lintian tags the package may carry, each with the reason it is let be.
+# Any other error, warning or note fails the test.
+ACCEPTED_LINTIAN_TAGS = {
+    # cpack strips the programs with plain strip, which keeps the few bytes
+    # of compiler version notes that Debian's own dh_strip removes as well.
+    "binary-has-unneeded-section": "cpack's strip keeps the .comment section",
+}
+# What a build with less than the full hardening lacks by its own choice.
+UNHARDENED_LINTIAN_TAGS = {
+    # Debug, sanitizer and fuzz builds go without _FORTIFY_SOURCE.
+    "partial": {"hardening-no-fortify-functions"},
+    # A build configured with MIRELO_HARDENING=OFF, as for comparisons.
+    "none": {"hardening-no-fortify-functions", "hardening-no-relro", "hardening-no-bindnow", "hardening-no-pie"},
+}
+
+
 class DebianPackage(unittest.TestCase):
-    """cpack -G DEB into a temporary folder, read back with dpkg-deb."""
+    """cpack -G DEB into a temporary folder, read back with dpkg-deb and
+    checked with lintian, as Debian checks the packages it takes."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.out = Path(tempfile.mkdtemp(prefix="mirelo-deb-"))
+        try:
+            checked(["cpack", "-G", "DEB", "--config", Path(BUILD["build"]) / "CPackConfig.cmake", "-B", cls.out])
+            cls.debs = sorted(cls.out.glob("mirelo_*.deb"))
+            cls.tree = cls.out / "tree"
+            if len(cls.debs) == 1:
+                checked(["dpkg-deb", "-x", cls.debs[0], cls.tree])
+        except BaseException:
+            shutil.rmtree(cls.out, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.out, ignore_errors=True)
+
+    def setUp(self):
+        self.assertEqual(len(self.debs), 1, f"cpack made {[d.name for d in self.out.iterdir()]}")
+        self.deb = self.debs[0]
 
     def test_package_names_its_libraries_and_holds_the_tree(self):
-        with tempfile.TemporaryDirectory(prefix="mirelo-deb-") as out:
-            checked(["cpack", "-G", "DEB", "--config", Path(BUILD["build"]) / "CPackConfig.cmake", "-B", out])
-            debs = sorted(Path(out).glob("mirelo_*.deb"))
-            self.assertEqual(len(debs), 1, f"cpack made {[d.name for d in Path(out).iterdir()]}")
-            info = checked(["dpkg-deb", "-I", debs[0]]).stdout
-            fields = dict(re.findall(r"^ (\w[\w-]*): (.*)$", info, re.MULTILINE))
-            self.assertEqual(fields.get("Package"), "mirelo")
-            self.assertEqual(fields.get("Version"), BUILD["version"])
-            self.assertTrue(fields.get("Maintainer"), info)
-            self.assertTrue(fields.get("Description"), info)
-            # dpkg-shlibdeps names the packages of the libraries the programs link.
-            depends = fields.get("Depends", "")
-            for library in ("libqt6core6", "libqt6gui6", "libqt6widgets6", "libc6"):
-                self.assertIn(library, depends, f"Depends: {depends}")
-            contents = checked(["dpkg-deb", "-c", debs[0]]).stdout
-            for path in ("./usr/bin/mirelo", "./usr/bin/mirelo-pack", f"./usr/share/applications/{APP_ID}.desktop",
-                         f"./usr/share/mime/packages/{APP_ID}.xml", "./usr/share/man/man1/mirelo.1",
-                         f"./usr/share/icons/hicolor/256x256/apps/{APP_ID}.png"):
-                with self.subTest(path=path):
-                    self.assertRegex(contents, rf"\s{re.escape(path)}(\.gz)?\n")
+        info = checked(["dpkg-deb", "-I", self.deb]).stdout
+        fields = dict(re.findall(r"^ (\w[\w-]*): (.*)$", info, re.MULTILINE))
+        self.assertEqual(fields.get("Package"), "mirelo")
+        self.assertEqual(fields.get("Version"), BUILD["version"])
+        self.assertTrue(fields.get("Maintainer"), info)
+        self.assertTrue(fields.get("Description"), info)
+        # dpkg-shlibdeps names the packages of the libraries the programs link.
+        depends = fields.get("Depends", "")
+        for library in ("libqt6core6", "libqt6gui6", "libqt6widgets6", "libc6"):
+            self.assertIn(library, depends, f"Depends: {depends}")
+        contents = checked(["dpkg-deb", "-c", self.deb]).stdout
+        for path in ("./usr/bin/mirelo", "./usr/bin/mirelo-pack", f"./usr/share/applications/{APP_ID}.desktop",
+                     f"./usr/share/mime/packages/{APP_ID}.xml", "./usr/share/man/man1/mirelo.1.gz",
+                     f"./usr/share/icons/hicolor/256x256/apps/{APP_ID}.png",
+                     "./usr/share/doc/mirelo/copyright", "./usr/share/doc/mirelo/changelog.gz"):
+            with self.subTest(path=path):
+                self.assertRegex(contents, rf"\s{re.escape(path)}\n")
+
+    def test_lintian_finds_nothing_but_the_accepted_tags(self):
+        accepted = set(ACCEPTED_LINTIAN_TAGS) | UNHARDENED_LINTIAN_TAGS.get(BUILD["hardening"], set())
+        done = run(["lintian", "--display-info", "--tag-display-limit", "0", self.deb])
+        # E: errors, W: warnings, I: notes; each line "X: package[ type]: tag [details]".
+        tags = re.findall(r"^([EWI]): mirelo(?: \w+)?: (\S+)(.*)$", done.stdout, re.MULTILINE)
+        self.assertNotEqual(done.returncode, 2, f"lintian itself failed:\n{done.stderr}")
+        unexpected = [f"{level}: {tag}{rest}" for level, tag, rest in tags if tag not in accepted]
+        self.assertEqual(unexpected, [], f"lintian (exit status {done.returncode}):\n{done.stdout}{done.stderr}")
+
+    def test_changelog_and_copyright_are_current(self):
+        doc = self.tree / "usr/share/doc/mirelo"
+        # The newest entry is this version's, or the package tells of another.
+        changelog = gzip.decompress((doc / "changelog.gz").read_bytes()).decode()
+        self.assertRegex(changelog.splitlines()[0], rf"^mirelo \({re.escape(BUILD['version'])}\) ")
+        # The package's licence is the source tree's, word for word.
+        copyright = (doc / "copyright").read_text()
+        licence = (Path(BUILD["source"]) / "LICENSE").read_text()
+        grant = licence[licence.index("Permission is hereby granted"):]
+        paragraph = copyright[copyright.rindex("\nLicense: Expat\n") + len("\nLicense: Expat\n"):]
+        self.assertEqual(" ".join(grant.split()), " ".join(paragraph.replace("\n .\n", "\n\n").split()))
 
 
 def main():
@@ -238,8 +302,10 @@ def main():
     parser.add_argument("--build", required=True, help="the build folder to install from")
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--version", required=True, help="the version the programs must give")
+    parser.add_argument("--hardening", choices=("full", "partial", "none"), default="full",
+                        help="the hardening the build has: MIRELO_HARDENING_LEVEL")
     args, rest = parser.parse_known_args()
-    BUILD.update(build=args.build, source=args.source, version=args.version)
+    BUILD.update(build=args.build, source=args.source, version=args.version, hardening=args.hardening)
     unittest.main(argv=[sys.argv[0], *rest])
 
 
