@@ -6,10 +6,6 @@
 #include <random>
 #include <system_error>
 
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include "lightfield/TemporaryFiles.h"
 
 namespace fs = std::filesystem;
@@ -22,10 +18,9 @@ namespace {
 std::string TemporaryStem(const fs::path& path) {
     std::string stem = path.filename().string();
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    errno = 0;
-    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
-    if (longest <= 0) return stem;  // no bound known: the name as it is
-    const std::size_t room = longest > 8 ? std::size_t(longest) - 8 : 0;
+    const std::size_t longest = LongestFileName(folder.string());
+    if (longest == 0) return stem;  // no bound known: the name as it is
+    const std::size_t room = longest > 8 ? longest - 8 : 0;
     if (stem.size() <= room) return stem;
     std::size_t cut = room;
     while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
@@ -36,15 +31,9 @@ std::string TemporaryStem(const fs::path& path) {
 // Creates the file at path ("x": only where none was) and arms slot for it
 // in one step as far as this thread's signals go: they wait meanwhile.
 std::FILE* CreateArmed(const std::string& path, std::size_t slot) {
-    sigset_t interrupts, previous;
-    sigemptyset(&interrupts);
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signalNumber);
-    pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+    const InterruptsHeld held;
     std::FILE* file = std::fopen(path.c_str(), "wbx");
-    const int cause = errno;
     if (file) ArmTemporaryFile(slot);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    errno = cause;
     return file;
 }
 

@@ -1,12 +1,14 @@
 #include "lightfield/TemporaryFiles.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -113,4 +115,26 @@ void UnregisterTemporaryFile(std::size_t slot) {
     s.pending = nullptr;
     s.taken = false;
     g_freeHint = slot;
+}
+
+static_assert(sizeof(sigset_t) <= 128, "InterruptsHeld keeps the mask in 128 bytes");
+
+InterruptsHeld::InterruptsHeld() {
+    const int cause = errno;
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &interrupts, reinterpret_cast<sigset_t*>(m_previous));
+    errno = cause;
+}
+
+InterruptsHeld::~InterruptsHeld() {
+    const int cause = errno;
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(m_previous), nullptr);
+    errno = cause;
+}
+
+std::size_t LongestFileName(const std::string& folder) {
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : 0;
 }

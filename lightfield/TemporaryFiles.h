@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The temporary files that the program has made and not yet renamed or
 // removed, for the one thing that must happen to them when the program is
@@ -35,3 +36,19 @@ constexpr std::size_t kNoTemporarySlot = static_cast<std::size_t>(-1);
 std::size_t ReserveTemporaryFile(const char* path);
 void ArmTemporaryFile(std::size_t slot);
 void UnregisterTemporaryFile(std::size_t slot);
+
+// Holds SIGINT, SIGTERM and SIGHUP back from the calling thread for a scope,
+// so that a file's creation and its arming are one step to them. Keeps errno.
+class InterruptsHeld {
+public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    alignas(alignof(std::max_align_t)) unsigned char m_previous[128];  // the thread's signal mask before
+};
+
+// The longest file name the folder takes, in bytes; 0 when it cannot be told.
+std::size_t LongestFileName(const std::string& folder);

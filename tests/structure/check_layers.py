@@ -62,6 +62,13 @@ STANDARD_LIBRARY_ONLY = {
     "platform.base": (),
 }
 
+# Single files of those layers that may use the system's headers named here:
+# what the standard library cannot do, kept to one small file each.
+SYSTEM_HEADERS_OF_FILES = {
+    # Removing temporary files from a signal handler, and their names' bound.
+    "lightfield/TemporaryFiles.cpp": ("pthread.h", "signal.h", "unistd.h"),
+}
+
 # The graph of these layers must stay free of cycles, whatever the table says.
 SUBLIBRARY_PREFIX = "platform."
 
@@ -191,7 +198,8 @@ def check_include(root, path, layer, include, edges):
         if not include.angled and include.name.split("/")[0] in LAYER_FOLDERS:
             return [f"{include.spelled()} names no file"]
         if (include.angled and layer is not None and layer.name in STANDARD_LIBRARY_ONLY
-                and not is_standard_header(include.name, layer)):
+                and not is_standard_header(include.name, layer)
+                and include.name not in SYSTEM_HEADERS_OF_FILES.get(path, ())):
             return [f"{include.spelled()} is not a C++ standard header,"
                     f" and {layer.name} uses the standard library only"]
         return []
