@@ -15,9 +15,10 @@
 // old content; on any failure, or on SIGINT, SIGTERM or SIGHUP once the
 // program has installed their cleanup (TemporaryFiles.h), the temporary file
 // goes and nothing else is touched. A name too long to take the eight bytes
-// more is shortened in the temporary name. A new file gets the usual permissions (0666 less the umask), a
-// replaced one keeps its permission bits. A symbolic link is followed, so the
-// file it names is replaced and the link stays.
+// more is shortened in the temporary name. A new file gets the usual
+// permissions (0666 less the umask), a replaced one keeps its permission
+// bits. A symbolic link is followed, so the file it names is replaced and the
+// link stays.
 //
 // A target that exists and is not a regular file (a character device, a FIFO,
 // a terminal) is written directly, opened for appending so that nothing of it

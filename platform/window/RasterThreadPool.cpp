@@ -4,7 +4,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -29,15 +28,21 @@ bool CanStartThread() {
 // slot in between, the pool is held to the threads it has.
 constexpr int kStartWaitMilliseconds = 10000;
 
+constexpr unsigned kStackBytes = 512 * 1024;
+
 }  // namespace
 
 bool StartRasterThreadPool() {
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->setExpiryTimeout(-1);
 
-    // A few threads, for a dialog's paints: each one is held for the
-    // process's life, and the render thread and its workers need the rest.
-    const int wanted = std::max(1, QThread::idealThreadCount() / 4);
+    // One thread, held for the process's life: a dialog's paints are small,
+    // and every thread more costs the address space of its stack and of its
+    // own malloc arena (some 70 MB), which under a limit on memory the
+    // window system's and OpenGL's own set-up needs. A small stack: the
+    // segments need little.
+    const int wanted = 1;
+    pool->setStackSize(kStackBytes);
 
     // Each task holds its thread until all have started, so that every
     // start makes a new thread rather than reusing an idle one. Shared: a

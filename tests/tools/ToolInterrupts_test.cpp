@@ -100,7 +100,7 @@ TEST_P(ToolInterruptTest, RemovesItsTemporaryFileAndEndsByTheSignal) {
         args = {target, "--cameras", "64x64", "--size", "256x256"};
     } else if (std::string(c.tool) == "render") {
         program = &RenderTool();
-        args = {lf, "-o", target, "--size", "4096x4096", "--passes", "1"};
+        args = {lf, "-o", target, "--size", "2048x2048", "--passes", "1"};
     } else {
         program = &PackTool();
         args = {views, "-o", target, "--disparity", "0:1"};

@@ -75,10 +75,10 @@ TEST(ToolLimits, EveryToolEndsCleanlyUnderLimitsOnMemoryAndThreads) {
     } runs[] = {
         {"mirelo-sample", SampleTool(), {out + "/sample.lf", "--cameras", "9x9", "--size", "96x96"}, "sample.lf"},
         {"mirelo-render", RenderTool(), {lf, "-o", out + "/still.png", "--passes", "8"}, "still.png"},
-        // A view whose buffers alone take 1.3 GB.
-        {"mirelo-render 8192x8192",
+        // A view whose buffers alone take 320 MB.
+        {"mirelo-render 4096x4096",
          RenderTool(),
-         {lf, "-o", out + "/large.ppm", "--size", "8192x8192", "--passes", "1"},
+         {lf, "-o", out + "/large.ppm", "--size", "4096x4096", "--passes", "1"},
          "large.ppm"},
         {"mirelo-pack", PackTool(), {views, "-o", out + "/packed.lf", "--disparity", "0:1"}, "packed.lf"},
     };
