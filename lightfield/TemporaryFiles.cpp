@@ -29,14 +29,17 @@ std::atomic<Slot*> g_chunks[kMaxChunks];   // each kChunkSlots slots, published 
 std::atomic<std::size_t> g_chunkCount{0};  // chunks published
 std::mutex g_mutex;                        // registering and unregistering
 std::size_t g_freeHint = 0;                // under g_mutex: where to look for a free slot first
+std::atomic<bool> g_removing{false};       // set once the handler has begun
 
 Slot& SlotAt(std::size_t index) {
     return g_chunks[index / kChunkSlots].load(std::memory_order_acquire)[index % kChunkSlots];
 }
 
 void RemoveAndDie(int signalNumber) {
-    // Only what is safe in a signal handler: atomic loads and unlink. A
-    // slot's path, once seen, stays valid: buffers are never freed.
+    // Only what is safe in a signal handler: atomic loads and stores, and
+    // unlink. Once the flag is up, no path is freed, so a path seen here
+    // stays valid (see UnregisterTemporaryFile).
+    g_removing.store(true);
     const std::size_t chunks = g_chunkCount.load(std::memory_order_acquire);
     for (std::size_t c = 0; c < chunks; ++c) {
         Slot* chunk = g_chunks[c].load(std::memory_order_acquire);
@@ -87,9 +90,8 @@ std::size_t ReserveTemporaryFile(const char* path) {
     const std::lock_guard<std::mutex> lock(g_mutex);
     const std::size_t index = FreeSlot();
     if (index == kNoTemporarySlot) return kNoTemporarySlot;
-    // A copy of its own, never written again and never freed: the handler
-    // may still hold the pointer of a slot that has just been freed, and
-    // must find the path it saw there. A few bytes a file written.
+    // A copy of its own, which the handler reads: never written again, and
+    // freed only when no handler can be reading it.
     const std::size_t size = std::strlen(path) + 1;
     char* copy = static_cast<char*>(std::malloc(size));
     if (copy == nullptr) return kNoTemporarySlot;
@@ -111,7 +113,11 @@ void UnregisterTemporaryFile(std::size_t slot) {
     if (slot == kNoTemporarySlot) return;
     const std::lock_guard<std::mutex> lock(g_mutex);
     Slot& s = SlotAt(slot);
-    s.path.store(nullptr, std::memory_order_release);
+    // Either the handler has not yet begun, and it will find the slot empty,
+    // or it has, and the copy is kept for it: both sides store, then load,
+    // in one order that every thread sees.
+    s.path.store(nullptr);
+    if (!g_removing.load()) std::free(s.pending);
     s.pending = nullptr;
     s.taken = false;
     g_freeHint = slot;

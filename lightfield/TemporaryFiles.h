@@ -12,9 +12,9 @@
 // The signal handler only reads the registry and calls unlink, both safe in
 // a signal handler. The registry grows in chunks of slots as files are
 // registered, up to a million files at once: a chunk, once published, is
-// never moved or freed, and each path is a copy that is never changed or
-// given back, so the handler never reads memory that is being changed or
-// freed.
+// never moved or freed, and each path is a copy that is never changed and is
+// freed only while no handler runs, so the handler never reads memory that
+// is being changed or freed.
 
 // Sets up the removal on SIGINT, SIGTERM and SIGHUP; a signal the program was
 // started with ignored stays ignored. Once, at the start of main.
