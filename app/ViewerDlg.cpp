@@ -10,6 +10,7 @@
 #include "lightfield/LightField.h"
 #include "render/view/RedrawThread.h"
 #include "render/view/ViewPixelFormat.h"
+#include "render/view/ViewPresentation.h"
 
 namespace {
 
@@ -131,8 +132,11 @@ void CViewerDlg::StartRedrawThread() {
     m_pRedrawThread->m_pViewer = this;
     m_pRedrawThread->m_pLightField = m_pLightField;
     if (!m_pRedrawThread->CreateThread(0, 0, nullptr)) {
+        // No thread to spare (a limit on threads or on memory): the view
+        // shows no light field, and the dialog works on.
         delete m_pRedrawThread;
         m_pRedrawThread = nullptr;
+        PresentGreyView(m_hDC);
     }
 }
 
@@ -148,6 +152,9 @@ void CViewerDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 void CViewerDlg::OnPaint() {
     if (!IsIconic()) {
         CDialog::OnPaint();
+        // No render thread draws the view: it shows grey, drawn again with
+        // the dialog.
+        if (m_pRedrawThread == nullptr) PresentGreyView(m_hDC);
         return;
     }
 

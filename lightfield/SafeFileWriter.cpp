@@ -6,27 +6,65 @@
 #include <random>
 #include <system_error>
 
+#include "lightfield/TemporaryFiles.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
+// The part of the target's name that the temporary name repeats: all of it,
+// or as much as leaves room in the folder's longest name for the dot before
+// it and the seven bytes after it, cut where a character begins.
+std::string TemporaryStem(const fs::path& path) {
+    std::string stem = path.filename().string();
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::size_t longest = LongestFileName(folder.string());
+    if (longest == 0) return stem;  // no bound known: the name as it is
+    const std::size_t room = longest > 8 ? longest - 8 : 0;
+    if (stem.size() <= room) return stem;
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.resize(cut);
+    return stem;
+}
+
+// Creates the file at path ("x": only where none was) and arms slot for it
+// in one step as far as this thread's signals go: they wait meanwhile.
+std::FILE* CreateArmed(const std::string& path, std::size_t slot) {
+    const InterruptsHeld held;
+    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    if (file) ArmTemporaryFile(slot);
+    return file;
+}
+
 // Creates "<folder>/.<name>.XXXXXX" for writing, where no file of that name
 // existed ("x": exclusive creation, which also refuses a symbolic link
-// planted under the name). The new file gets the permissions every new file
-// gets, 0666 less the umask. Returns the file, or null with errno set.
-std::FILE* CreateTemporary(const std::string& target, std::string& temporary) {
+// planted under the name); a long name is shortened to fit the folder. The
+// new file gets the permissions every new file gets, 0666 less the umask.
+// From its creation, an interrupting signal removes it (through slot, which
+// it sets). Returns the file, or null with errno set.
+std::FILE* CreateTemporary(const std::string& target, std::string& temporary, std::size_t& slot) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::minstd_rand pick(std::random_device{}());
     std::uniform_int_distribution<int> letter(0, int(sizeof kLetters) - 2);
 
     const fs::path path(target);
+    const std::string stem = TemporaryStem(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = "." + path.filename().string() + ".";
+        std::string name = "." + stem + ".";
         for (int i = 0; i < 6; ++i) name += kLetters[letter(pick)];
         temporary = (path.parent_path() / name).string();
+        slot = ReserveTemporaryFile(temporary.c_str());
         errno = 0;
-        std::FILE* file = std::fopen(temporary.c_str(), "wbx");
-        if (file || errno != EEXIST) return file;
+        std::FILE* file = CreateArmed(temporary, slot);
+        if (file) return file;
+        const int cause = errno;
+        UnregisterTemporaryFile(slot);
+        slot = kNoTemporarySlot;
+        if (cause != EEXIST) {
+            errno = cause;
+            return nullptr;
+        }
     }
     errno = EEXIST;
     return nullptr;
@@ -76,7 +114,7 @@ bool SafeFileWriter::Open(const std::string& path, std::string& error) {
         return true;
     }
 
-    m_file = CreateTemporary(m_target, m_temporary);
+    m_file = CreateTemporary(m_target, m_temporary, m_signalSlot);
     if (!m_file) {
         const int cause = errno;
         m_temporary.clear();
@@ -115,6 +153,7 @@ bool SafeFileWriter::Commit(std::string& error) {
     std::error_code ec;
     fs::rename(m_temporary, m_target, ec);
     if (ec) return Fail("cannot replace", ec.value(), error);
+    UnregisterTemporary();
     m_temporary.clear();
     return true;
 }
@@ -128,8 +167,14 @@ void SafeFileWriter::Discard() {
     if (!m_temporary.empty()) {
         std::error_code ec;
         fs::remove(m_temporary, ec);
+        UnregisterTemporary();
         m_temporary.clear();
     }
+}
+
+void SafeFileWriter::UnregisterTemporary() {
+    UnregisterTemporaryFile(m_signalSlot);
+    m_signalSlot = kNoTemporarySlot;
 }
 
 bool SafeFileWriter::Fail(const std::string& what, int cause, std::string& error) {

@@ -4,16 +4,21 @@
 #include <cstdio>
 #include <string>
 
+#include "lightfield/TemporaryFiles.h"
+
 // Writes a file so that a failure never leaves a damaged one behind and never
 // harms a file the program did not create.
 //
 // A regular file (or a path that does not exist yet) is written into a
 // temporary file beside it, ".<name>.XXXXXX", which is flushed, closed and
 // renamed over the target only by Commit. Until then the target keeps its
-// old content; on any failure the temporary file goes and nothing else is
-// touched. A new file gets the usual permissions (0666 less the umask), a
-// replaced one keeps its permission bits. A symbolic link is followed, so the
-// file it names is replaced and the link stays.
+// old content; on any failure, or on SIGINT, SIGTERM or SIGHUP once the
+// program has installed their cleanup (TemporaryFiles.h), the temporary file
+// goes and nothing else is touched. A name too long to take the eight bytes
+// more is shortened in the temporary name. A new file gets the usual
+// permissions (0666 less the umask), a replaced one keeps its permission
+// bits. A symbolic link is followed, so the file it names is replaced and the
+// link stays.
 //
 // A target that exists and is not a regular file (a character device, a FIFO,
 // a terminal) is written directly, opened for appending so that nothing of it
@@ -50,12 +55,17 @@ public:
 private:
     // Discards the file and reports "<what> <path>: <the system's words for cause>".
     bool Fail(const std::string& what, int cause, std::string& error);
+    // The temporary file is removed by an interrupting signal from its
+    // creation (CreateTemporary arms it) until it is renamed or removed,
+    // when this forgets it (see TemporaryFiles.h).
+    void UnregisterTemporary();
 
     std::string m_path;           // the target as given, for messages
     std::string m_target;         // what the temporary file is renamed to: the path, or the file its link names
     std::string m_temporary;      // empty when writing the target directly
     std::FILE* m_file = nullptr;  // open while a file is in progress
     bool m_finished = false;      // Finish succeeded and Commit is still to come
+    std::size_t m_signalSlot = kNoTemporarySlot;  // the temporary file's in the signal registry
 };
 
 // Writes size bytes as the whole file at path, through SafeFileWriter.

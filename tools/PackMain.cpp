@@ -15,6 +15,7 @@
 #include "import/UnpackLightField.h"
 #include "lightfield/LightFieldWriter.h"
 #include "lightfield/SampleMemory.h"
+#include "lightfield/TemporaryFiles.h"
 #include "platform/memory/HugePages.h"
 
 namespace {
@@ -107,6 +108,7 @@ void PrintSummary(const ImportSummary& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallTemporaryFileCleanup();
     PackOptions options;
     if (const std::optional<int> status = ReadCommandLine("mirelo-pack", kUsage, ParsePackOptions, argc, argv, options))
         return *status;

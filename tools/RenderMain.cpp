@@ -17,6 +17,7 @@
 #include "ToolArguments.h"
 #include "lightfield/LightField.h"
 #include "lightfield/SampleMemory.h"
+#include "lightfield/TemporaryFiles.h"
 #include "platform/memory/HugePages.h"
 
 namespace {
@@ -140,6 +141,7 @@ void ShowProgress(std::int32_t pass, std::int32_t passes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallTemporaryFileCleanup();
     Options options;
     if (const std::optional<int> status = ReadCommandLine("mirelo-render", kUsage, ParseOptions, argc, argv, options))
         return *status;
@@ -184,8 +186,8 @@ int main(int argc, char** argv) {
     const RgbImage image = RenderStill(lightField, options.positions, options.size.width, options.size.height,
                                        options.passes, options.seed, progress, options.threads);
     if (image.pixels.empty()) {
-        std::fprintf(stderr, "mirelo-render: not enough memory for a %dx%d view\n", int(options.size.width),
-                     int(options.size.height));
+        std::fprintf(stderr, "mirelo-render: not enough memory to render a %dx%d view of %s\n", int(options.size.width),
+                     int(options.size.height), options.input.c_str());
         return 1;
     }
 

@@ -7,6 +7,7 @@
 
 #include "SampleFile.h"
 #include "ToolArguments.h"
+#include "lightfield/TemporaryFiles.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ Options ParseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallTemporaryFileCleanup();
     Options options;
     if (const std::optional<int> status = ReadCommandLine("mirelo-sample", kUsage, ParseOptions, argc, argv, options))
         return *status;

@@ -1,6 +1,7 @@
 #include "StillRender.h"
 
 #include <algorithm>
+#include <new>
 
 #include "lightfield/ApertureRandom.h"
 #include "render/core/ProgressiveRenderer.h"
@@ -25,9 +26,11 @@ ControlQuery PositionQuery(const ControlPositions& positions) {
     };
 }
 
-RgbImage RenderStill(const CLightField& lightField, const ControlPositions& positions, std::int32_t width,
-                     std::int32_t height, std::int32_t passes, std::uint32_t seed,
-                     const std::function<void(std::int32_t)>& onPass, int threads) {
+namespace {
+
+RgbImage RenderStillOrThrow(const CLightField& lightField, const ControlPositions& positions, std::int32_t width,
+                            std::int32_t height, std::int32_t passes, std::uint32_t seed,
+                            const std::function<void(std::int32_t)>& onPass, int threads) {
     // Settings are read once, as the viewer reads its controls every pass.
     const ViewSettings settings = ReadViewSettings(PositionQuery(positions));
     ApertureRandom::Seed(seed);
@@ -50,4 +53,18 @@ RgbImage RenderStill(const CLightField& lightField, const ControlPositions& posi
         std::copy(from, from + frame.width, image.pixels.begin() + std::ptrdiff_t(row) * frame.width);
     }
     return image;
+}
+
+}  // namespace
+
+RgbImage RenderStill(const CLightField& lightField, const ControlPositions& positions, std::int32_t width,
+                     std::int32_t height, std::int32_t passes, std::uint32_t seed,
+                     const std::function<void(std::int32_t)>& onPass, int threads) {
+    // Any allocation of the still's (its buffers, its workers, the image)
+    // that fails gives the empty image that says so.
+    try {
+        return RenderStillOrThrow(lightField, positions, width, height, passes, seed, onPass, threads);
+    } catch (const std::bad_alloc&) {
+        return RgbImage{};
+    }
 }

@@ -26,8 +26,8 @@ ControlQuery PositionQuery(const ControlPositions& positions);
 // its controls at positions and its aperture generator seeded with seed, and
 // returns the view as shown (top row first). onPass, when set, hears the
 // number of each finished pass. threads share each pass (0: one per core);
-// the image is the same for any number. An empty image means the view's
-// buffers could not be allocated.
+// the image is the same for any number. An empty image means there was not
+// memory enough for the view's buffers, its workers or the image.
 RgbImage RenderStill(const CLightField& lightField, const ControlPositions& positions, std::int32_t width,
                      std::int32_t height, std::int32_t passes, std::uint32_t seed,
                      const std::function<void(std::int32_t)>& onPass = {}, int threads = 0);

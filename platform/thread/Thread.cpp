@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -76,15 +77,19 @@ int CWinThread::ExitInstance() { return 0; }
 
 BOOL CWinThread::CreateThread(DWORD, UINT, void*) {
     if (m_hThread) return FALSE;
-    auto handle = std::make_shared<ThreadHandle>();
-    // Shared, so neither side can outlive the other's use of them.
-    auto go = std::make_shared<std::promise<void>>();
-    auto started = std::make_shared<std::promise<void>>();
-    std::shared_future<void> goSignal = go->get_future().share();
-    std::future<void> startedSignal = started->get_future();
-
+    // At a limit on threads or on memory the thread does not start, and
+    // the caller is told so.
+    std::shared_ptr<ThreadHandle> handle;
+    std::shared_ptr<std::promise<void>> go;
+    std::future<void> startedSignal;
     std::thread thread;
     try {
+        handle = std::make_shared<ThreadHandle>();
+        // Shared, so neither side can outlive the other's use of them.
+        go = std::make_shared<std::promise<void>>();
+        auto started = std::make_shared<std::promise<void>>();
+        std::shared_future<void> goSignal = go->get_future().share();
+        startedSignal = started->get_future();
         thread = std::thread([this, handle, goSignal, started] {
             // Wait until the creator has stored the handle, then report the start.
             goSignal.wait();
@@ -101,6 +106,8 @@ BOOL CWinThread::CreateThread(DWORD, UINT, void*) {
             handle->Signal(static_cast<DWORD>(code));
         });
     } catch (const std::system_error&) {
+        return FALSE;
+    } catch (const std::bad_alloc&) {
         return FALSE;
     }
 

@@ -1,5 +1,6 @@
 #include "platform/window/App.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -14,6 +15,7 @@
 
 #include "platform/thread/ThreadQueue.h"
 #include "platform/window/Dialog.h"
+#include "platform/window/detail/RasterThreadPool.h"
 #include "platform/window/detail/WindowRecord.h"
 
 namespace {
@@ -218,6 +220,15 @@ int AfxWinMain(int argc, char** argv) {
     // (On X11 they go by the window class, "mirelo", which the entry names
     // as its StartupWMClass.)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.mirelo.Mirelo"));
+    // Before any window paints, and after the toolkit's own threads: the
+    // accessibility bridge's starts at its first question.
+    QAccessible::isActive();
+    if (!mirelo::StartRasterThreadPool()) {
+        std::fprintf(stderr,
+                     "%s: cannot start a thread to draw windows with: the limit on threads or on memory is reached\n",
+                     programName.c_str());
+        return 1;
+    }
 
     // The toolkit has taken its own options out of argv; the rest is ours.
     std::vector<std::string> args;

@@ -1,7 +1,6 @@
 #include "render/core/ApertureTable.h"
 
 #include <cmath>
-#include <memory>
 
 #include "lightfield/ApertureRandom.h"
 
@@ -17,18 +16,21 @@ void AngleOf(float uniform, double& cosine, double& sine) {
     sine = std::sin(angle);
 }
 
-std::unique_ptr<ApertureTable> BuildTable() {
-    auto table = std::make_unique<ApertureTable>();
-    for (int draw = 0; draw < ApertureTable::kSize; ++draw) {
-        const float uniform = ApertureRandom::ToUniform(draw);
-        AngleOf(uniform, table->angle[draw].cos, table->angle[draw].sin);
+// The table filled in place: it lives in the program's static storage, so
+// that its first use, during a pass, allocates nothing and cannot run out of
+// memory.
+struct BuiltTable : ApertureTable {
+    BuiltTable() {
+        for (int draw = 0; draw < kSize; ++draw) {
+            const float uniform = ApertureRandom::ToUniform(draw);
+            AngleOf(uniform, angle[draw].cos, angle[draw].sin);
+        }
     }
-    return table;
-}
+};
 
 }  // namespace
 
 const ApertureTable& TheApertureTable() {
-    static const std::unique_ptr<ApertureTable> table = BuildTable();
-    return *table;
+    static const BuiltTable table;
+    return table;
 }

@@ -1,6 +1,7 @@
 #include "render/core/PassWorkers.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 PassWorkers::PassWorkers(int threads) {
@@ -10,6 +11,8 @@ PassWorkers::PassWorkers(int threads) {
             m_workers.emplace_back([this] { WorkerLoop(); });
         } catch (const std::system_error&) {
             break;  // fewer threads, same result
+        } catch (const std::bad_alloc&) {
+            break;  // no memory for one more thread's stack or state
         }
     }
 }

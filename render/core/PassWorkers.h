@@ -19,7 +19,8 @@ public:
     static constexpr std::int32_t kChunkRows = 16;
 
     // threads counts the caller too; 0 (or less) means one per core. When
-    // the system will not start a thread, the pool makes do with those it has.
+    // the system will not start a thread (or has no memory for one), the pool
+    // makes do with those it has, down to the caller alone.
     explicit PassWorkers(int threads);
     ~PassWorkers();
 

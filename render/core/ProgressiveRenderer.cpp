@@ -36,9 +36,16 @@ ProgressiveRenderer::ProgressiveRenderer(std::int32_t width, std::int32_t height
         m_pFast.reset();
         return;
     }
+    m_pWorkers.reset(new (std::nothrow) PassWorkers(threads));
+    if (!m_pWorkers) {
+        m_pSums.reset();
+        m_pCounts.reset();
+        m_pFrame.reset();
+        m_pFast.reset();
+        return;
+    }
     m_nWidth = width;
     m_nHeight = height;
-    m_pWorkers = std::make_unique<PassWorkers>(threads);
     m_rowWork = [this](std::int32_t rowBegin, std::int32_t rowEnd) { RenderFastRows(m_job, rowBegin, rowEnd); };
 }
 

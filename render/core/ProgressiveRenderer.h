@@ -26,8 +26,9 @@ class ProgressiveRenderer {
 public:
     // Allocates the buffers and starts the workers: threads in all, the
     // caller included, or with 0 one per core. The frames are the same for any
-    // number. When the buffers cannot be had (an absurd or negative size), the
-    // renderer is empty: passes do nothing and the frame has no pixels.
+    // number. When the buffers cannot be had (an absurd or negative size, or
+    // no memory for them or for the workers), the renderer is empty: passes
+    // do nothing and the frame has no pixels.
     ProgressiveRenderer(std::int32_t width, std::int32_t height, int threads = 0);
     ~ProgressiveRenderer();
 

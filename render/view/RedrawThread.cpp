@@ -1,11 +1,13 @@
 #include "render/view/RedrawThread.h"
 
 #include <cstdio>
+#include <new>
 #include <thread>
 
 #include "render/core/PassBuffers.h"
 #include "render/core/ProgressiveRenderer.h"
 #include "render/core/RenderPacing.h"
+#include "render/view/ViewPresentation.h"
 #include "res/ViewControls.h"
 
 IMPLEMENT_DYNCREATE(CRedrawThread, CWinThread)
@@ -45,15 +47,20 @@ int CRedrawThread::Run() {
     const HWND hViewer = m_pViewer->GetSafeHwnd();
     RECT rect;
     ::GetClientRect(::GetDlgItem(hViewer, IDC_VIEW_AREA), &rect);
-    auto* pRenderer = new ProgressiveRenderer(rect.right - rect.left, rect.bottom - rect.top);
 
     // Each read is a message to a control, answered by the user-interface thread.
     const ControlQuery query = [hViewer](int nID, unsigned int message) {
         return static_cast<std::intptr_t>(::SendMessage(::GetDlgItem(hViewer, nID), message, 0, 0));
     };
-    RenderLoop(*pRenderer, query);
+    // Out of memory for the view's buffers or the copy of its frame, the
+    // view shows grey and the dialog works on without a render.
+    try {
+        ProgressiveRenderer renderer(rect.right - rect.left, rect.bottom - rect.top);
+        RenderLoop(renderer, query);
+    } catch (const std::bad_alloc&) {
+        PresentFrame(m_hDC, ProgressiveRenderer::Frame{nullptr, 0, 0});
+    }
 
-    delete pRenderer;
     ExitInstance();
     return 0;
 }

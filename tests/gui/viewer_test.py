@@ -31,20 +31,33 @@ DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "
 SLOWDOWN = float(os.environ.get("MIRELO_TEST_SLOWDOWN", "1"))
 
 
+class ViewerEnded(AssertionError):
+    """The viewer ended before its window came."""
+
+    def __init__(self, status, output):
+        super().__init__(f"mirelo ended with status {status} before its window came; it wrote:\n"
+                         f"{output.decode(errors='replace')[-3000:]}")
+        self.status, self.output = status, output
+
+
 class Viewer:
     """A running mirelo, its dialog window and its view area."""
 
-    def __init__(self, *args, env=None, cwd=None):
+    def __init__(self, *args, env=None, cwd=None, prefix=()):
         environment = dict(os.environ)
         environment.update(env or {})
         # A library to keep loaded for the viewer's whole life (see scripts/sanitize.sh).
         if os.environ.get("MIRELO_TEST_VIEWER_PRELOAD"):
             environment["LD_PRELOAD"] = os.environ["MIRELO_TEST_VIEWER_PRELOAD"]
-        self.process = subprocess.Popen([TOOLS["mirelo"], *args], env=environment, cwd=cwd,
+        self.process = subprocess.Popen([*prefix, TOOLS["mirelo"], *args], env=environment, cwd=cwd,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
-            self.window = x.wait_for(lambda: x.windows_named(TITLE, self.process.pid), 20,
-                                     f'the window "{TITLE}"')[0]
+            found = x.wait_for(lambda: x.windows_named(TITLE, self.process.pid) or self.process.poll() is not None,
+                               20, f'the window "{TITLE}"')
+            if found is True:
+                out, err = self.process.communicate(timeout=10)
+                raise ViewerEnded(self.process.returncode, out + err)
+            self.window = found[0]
             x.activate(self.window)
             self.view = self._find_view_area()
         except BaseException:
@@ -455,6 +468,67 @@ class StressClosingTest(ViewerCase):
         leftover = [pid for pid in os.listdir("/proc") if pid.isdigit() and self.lightfield.encode() in
                     _cmdline(pid)]
         self.assertEqual(leftover, [], "viewer processes left running")
+
+
+def limited(limit):
+    """The command prefix that runs a program under limit, a prlimit option
+    such as "--nproc=8", as an unprivileged user: root is exempt from the
+    limit on processes."""
+    prefix = ["prlimit", limit, "--"]
+    if os.geteuid() == 0:
+        prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", *prefix]
+    return prefix
+
+
+def readable_copy(tmp, path):
+    """path copied into a folder that anyone may read, for a viewer run as
+    another user."""
+    os.chmod(tmp, 0o755)
+    copy = os.path.join(tmp, os.path.basename(path))
+    with open(path, "rb") as f, open(copy, "wb") as out:
+        out.write(f.read())
+    os.chmod(copy, 0o644)
+    return copy
+
+
+class LimitsTest(ViewerCase):
+    """The viewer under limits on its memory and on the threads it may start:
+    wherever a thread cannot start or a buffer cannot be had, the view is
+    grey or the picture, and the dialog answers its keys and closes."""
+
+    LIMITS = ["--as=800000000", "--as=1000000000", "--as=1500000000", "--nproc=3", "--nproc=24"]
+
+    def test_limited_viewer_stays_responsive_and_closes(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            lightfield = readable_copy(tmp, self.lightfield)
+            for limit in self.LIMITS:
+                with self.subTest(limit=limit):
+                    self.check_limited_viewer(lightfield, limit)
+
+    def check_limited_viewer(self, lightfield, limit):
+        try:
+            viewer = Viewer(lightfield, prefix=limited(limit))
+        except ViewerEnded as ended:
+            # Without a thread to draw with, it says so and ends.
+            self.assertEqual(ended.status, 1, str(ended))
+            self.assertIn(b"cannot start a thread to draw", ended.output, str(ended))
+            return
+        with viewer:
+            v = viewer.view
+
+            def grey_or_picture():
+                seen = viewer.view_image()
+                return seen.data == grey(v).data or not seen.uniform()
+            try:
+                x.wait_for(grey_or_picture, 20, "grey or the picture")
+            except AssertionError:
+                self.fail(f"the view shows one colour, {viewer.view_image().pixel(0, 0)}, neither grey nor the picture")
+            # A check box's repaint while the render thread reads the
+            # controls, then the close.
+            viewer.key("alt+n")
+            viewer.key("alt+e")
+            viewer.key("Escape")
+            self.assertEqual(viewer.wait_exit(timeout=20), 0, viewer.output.decode(errors="replace"))
 
 
 def _cmdline(pid):

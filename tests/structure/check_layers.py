@@ -67,6 +67,8 @@ SYSTEM_HEADER_FILES = {
     # Opens a file without waiting on a FIFO and checks its type on the
     # descriptor: POSIX open and fstat, nothing of the standard library does it.
     "lightfield/OpenRegularFile.cpp": ("fcntl.h", "sys/stat.h", "unistd.h"),
+    # Removing temporary files from a signal handler, and their names' bound.
+    "lightfield/TemporaryFiles.cpp": ("pthread.h", "signal.h", "unistd.h"),
 }
 
 # The graph of these layers must stay free of cycles, whatever the table says.

@@ -164,4 +164,34 @@ TEST(ToolOutputFile, AnOutputThatTheRunReadsIsRefused) {
     }
 }
 
+// Outputs whose names are as long as the folder allows, or nearly, are
+// written and replaced as any other: the temporary name beside them is
+// shortened to fit, and nothing of it is left.
+TEST(ToolOutputFile, NamesUpToTheLongestAFolderTakesAreWritten) {
+    TempDir dir;
+    const std::string lf = dir.File("in.lf");
+    ASSERT_EQ(RunTool(SampleTool(), {lf, "--cameras", "2x2", "--size", "8x8"}).exitStatus, 0);
+    const std::string out = dir.File("out");
+    fs::create_directory(out);
+
+    // Plain letters up to 255 bytes, and two-byte characters, whose
+    // shortened stem must not end in half of one.
+    std::string accented;
+    while (accented.size() + 2 <= 250) accented += "\xc3\xa9";
+    const std::string names[] = {std::string(243, 'a') + ".lf",  std::string(244, 'b') + ".ppm",
+                                 std::string(248, 'c') + ".png", std::string(251, 'd') + ".lf",
+                                 std::string(252, 'e') + ".lf",  accented + ".png"};
+    for (const std::string& name : names) {
+        const std::string target = out + "/" + name;
+        const bool image = name.back() != 'f';
+        for (int round = 0; round < 2; ++round) {  // a new file, then a replaced one
+            const ToolResult r = image ? RunTool(RenderTool(), {lf, "-o", target, "--size", "4x4", "--passes", "1"})
+                                       : RunTool(SampleTool(), {target, "--cameras", "2x2", "--size", "4x4"});
+            EXPECT_EQ(r.exitStatus, 0) << name.size() << " bytes: " << r.err;
+            EXPECT_EQ(Listing(out), std::vector<std::string>{name}) << name.size() << " bytes";
+        }
+        fs::remove(target);
+    }
+}
+
 }  // namespace

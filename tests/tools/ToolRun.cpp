@@ -1,11 +1,17 @@
 #include "ToolRun.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -46,6 +52,68 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
     if (stdoutPath.empty()) result.out = ReadWholeFile(outPath);
     result.err = ReadWholeFile(errPath);
     return result;
+}
+
+StartedTool StartTool(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<ToolLimit>& limits, bool unprivileged) {
+    static TempDir captures;
+    static int count = 0;
+    StartedTool tool;
+    tool.errPath = captures.File("stderr-" + std::to_string(count++));
+    const std::string outPath = tool.errPath + ".out";
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const bool dropRoot = unprivileged && geteuid() == 0;
+
+    // Between fork and exec only calls that are safe there: the test runs
+    // threads of its own.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(tool.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
+        // Signals as a shell leaves them for a program it starts.
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (dropRoot && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+        for (const ToolLimit& limit : limits) {
+            const struct rlimit value = {rlim_t(limit.value), rlim_t(limit.value)};
+            if (setrlimit(limit.resource, &value) != 0) _exit(126);
+        }
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (pid < 0) ADD_FAILURE() << "cannot start " << program;
+    tool.pid = pid;
+    return tool;
+}
+
+ToolEnd WaitForTool(const StartedTool& tool, double seconds) {
+    ToolEnd end;
+    if (tool.pid < 0) return end;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(tool.pid, &status, WNOHANG);
+        if (done == tool.pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            end.hung = true;
+            kill(tool.pid, SIGKILL);
+            waitpid(tool.pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    end.exited = WIFEXITED(status);
+    end.status = end.exited ? WEXITSTATUS(status) : -1;
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    end.err = ReadWholeFile(tool.errPath);
+    return end;
 }
 
 bool FileExists(const std::string& path) {

@@ -20,6 +20,32 @@ struct ToolResult {
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
                    const std::string& stdoutPath = "");
 
+// A tool started in the background, for tests that interrupt it or hold it
+// to limits. Its stdout and stderr go to files in a folder of its own.
+struct ToolLimit {
+    int resource;  // RLIMIT_AS, RLIMIT_NPROC, ...
+    unsigned long long value;
+};
+struct StartedTool {
+    int pid = -1;  // -1 when it could not be started
+    std::string errPath;
+};
+// With unprivileged, a tool started by root runs as nobody: root is exempt
+// from the limit on processes. Files it reads or writes must allow that.
+StartedTool StartTool(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<ToolLimit>& limits = {}, bool unprivileged = false);
+
+// How a started tool ended, waited for at most seconds: after them it is
+// killed, and hung is set.
+struct ToolEnd {
+    bool hung = false;
+    bool exited = false;  // else killed by signal
+    int status = -1;      // exit status when exited
+    int signal = 0;       // the signal that ended it otherwise
+    std::string err;      // what it wrote on stderr
+};
+ToolEnd WaitForTool(const StartedTool& tool, double seconds);
+
 bool FileExists(const std::string& path);
 std::string ReadWholeFile(const std::string& path);
 
