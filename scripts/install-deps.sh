@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libhwy-dev
   qt6-base-dev qt6-wayland qt6-image-formats-plugins libgl-dev libgl1-mesa-dri
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-dejavu-core python3
+  # the numpy peer of the converged renderer's benchmark (bench/shift_and_sum.py)
+  python3-numpy
   # what the install tests check the desktop files, manual pages and package with
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev groff-base
   # what scripts/fuzz.sh builds the fuzzers with

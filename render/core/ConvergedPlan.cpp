@@ -100,9 +100,10 @@ Marginal MakeMarginal(const std::vector<std::int32_t>& cells, const std::vector<
 
 // A camera's kernel, before its tables are made.
 struct CameraKernel {
-    Marginal columns;  // along s
-    Marginal rows;     // along t
-    double weight;     // the camera's share of the disc
+    Marginal columns;    // along s
+    Marginal rows;       // along t
+    double weight;       // the camera's share of the disc
+    std::int64_t group;  // kernels with the same group have the same columns
 };
 
 // Taps needed to cover a marginal on an axis of count samples: floor(x +
@@ -161,20 +162,24 @@ void FillTaps(const Marginal& m, const double* base, std::int32_t n, std::int32_
     }
 }
 
-// Strips for a camera's kernel: one when its cells all lie inside the disc
-// (tent x tent: a product), else enough that each strip spans at most
+// Strips for a kernel cut by the rim: enough that each strip spans at most
 // kStripSpan samples along t or along s, whichever is less, up to kMaxStrips.
+// A kernel whose cells all lie inside the disc is a product (tent x tent).
 constexpr double kStripSpan = 0.25;
+constexpr double kWideDisc = 3.0;  // radius in camera steps from which rim kernels stay whole
 constexpr double kMaxStrips = 16.0;
 
-std::size_t StripCount(const std::vector<std::int32_t>& columnCells, const std::vector<std::int32_t>& rowCells,
-                       const std::vector<std::int32_t>& insideFirst, const std::vector<std::int32_t>& insideLast,
-                       double aS, double aT, double cellSize) {
+bool Inside(const std::vector<std::int32_t>& columnCells, const std::vector<std::int32_t>& rowCells,
+            const std::vector<std::int32_t>& insideFirst, const std::vector<std::int32_t>& insideLast) {
     const std::int32_t r0 = rowCells.front(), r1 = rowCells.back();
     bool inside = true;
     for (const std::int32_t q : {columnCells.front(), columnCells.back()})
         inside = inside && insideFirst[q] <= r0 && insideLast[q] >= r1;
-    if (inside) return 1;
+    return inside;
+}
+
+std::size_t StripCount(const std::vector<std::int32_t>& columnCells, const std::vector<std::int32_t>& rowCells,
+                       double aS, double aT, double cellSize) {
     const double sSpan = std::abs(aS) * cellSize * double(columnCells.size());
     const double tSpan = std::abs(aT) * cellSize * double(rowCells.size());
     const double strips = std::ceil(std::min(sSpan, tSpan) / kStripSpan);
@@ -223,6 +228,8 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
     double discCells = 0.0;
     for (std::int32_t q = 0; q < kDiscCells; ++q) discCells += std::max(0, insideLast[q] - insideFirst[q] + 1);
 
+    const bool wideDisc = radius * uScale >= kWideDisc && radius * vScale >= kWideDisc;
+
     // Each camera's weight and the marginals of its kernel. A column q of
     // camera (uc, vc) holds tu(q) x the sum of tv(r) over the rows r of the
     // camera that are inside the disc in that column: prefix sums over the
@@ -252,7 +259,10 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
             // A kernel cut by the rim is no product of its marginals: it is
             // cut into strips along t, each near enough to one, the more the
             // wider the kernel is in samples.
-            const std::size_t strips = StripCount(columnCells, rowCells, insideFirst, insideLast, aS, aT, cell);
+            // On a disc many cameras wide the rim's kernels are a small part of
+            // the whole, and are taken whole.
+            const bool inside = Inside(columnCells, rowCells, insideFirst, insideLast);
+            const std::size_t strips = inside || wideDisc ? 1 : StripCount(columnCells, rowCells, aS, aT, cell);
             const std::size_t rowCount = rowCells.size();
             for (std::size_t g = 0; g < strips; ++g) {
                 const std::size_t kb = rowCount * g / strips, ke = rowCount * (g + 1) / strips;
@@ -278,6 +288,7 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
                 kernel.weight = weight / discCells;
                 kernel.columns = MakeMarginal(columnCells, columnMass, aS, cell);
                 kernel.rows = MakeMarginal(stripRows, rowMass, aT, cell);
+                kernel.group = inside ? uc : -1 - std::int64_t(kernels.size());
                 const std::size_t camera = std::size_t(uc) + std::size_t(lightField.uCount) * std::size_t(vc);
                 kernels.push_back(std::move(kernel));
                 images.push_back(lightField.samples.get() +
@@ -286,34 +297,48 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
         }
     }
 
-    // Table sizes, then the tables, camera by camera on the workers.
+    // The groups, then the table sizes.
     const std::size_t w = std::size_t(width), h = std::size_t(height);
+    std::vector<std::size_t> groupKernel;  // the kernel whose columns stand for its group
+    for (std::size_t c = 0; c < kernels.size(); ++c) {
+        std::size_t g = 0;
+        while (g < groupKernel.size() && kernels[groupKernel[g]].group != kernels[c].group) ++g;
+        if (g == groupKernel.size()) {
+            groupKernel.push_back(c);
+            plan.groups.emplace_back();
+        }
+        plan.groups[g].cameras.push_back(c);
+    }
     std::size_t columnWeights = 0, rowWeights = 0, cellColumnWeights = 0, cellRowWeights = 0;
+    const auto place = [](AxisTaps& axis, std::size_t index, std::int32_t taps, std::size_t n, std::size_t& weights) {
+        axis.taps = taps;
+        axis.positions = index * n;
+        axis.weights = weights;
+        weights += n * std::size_t(taps);
+    };
     plan.cameras.resize(kernels.size());
     for (std::size_t c = 0; c < kernels.size(); ++c) {
         ConvergedCamera& camera = plan.cameras[c];
         camera.image = images[c];
-        const auto place = [c](AxisTaps& axis, std::int32_t taps, std::size_t n, std::size_t& weights) {
-            axis.taps = taps;
-            axis.positions = c * n;
-            axis.weights = weights;
-            weights += n * std::size_t(taps);
-        };
-        place(camera.column, TapCount(kernels[c].columns, lightField.sCount, interpolate), w, columnWeights);
-        place(camera.row, TapCount(kernels[c].rows, lightField.tCount, interpolate), h, rowWeights);
-        if (!interpolate) continue;
-        place(camera.cellColumn, TapCount(kernels[c].columns, lightField.sCount, false), w, cellColumnWeights);
-        place(camera.cellRow, TapCount(kernels[c].rows, lightField.tCount, false), h, cellRowWeights);
+        place(camera.row, c, TapCount(kernels[c].rows, lightField.tCount, interpolate), h, rowWeights);
+        if (interpolate)
+            place(camera.cellRow, c, TapCount(kernels[c].rows, lightField.tCount, false), h, cellRowWeights);
+    }
+    for (std::size_t g = 0; g < plan.groups.size(); ++g) {
+        const Marginal& columns = kernels[groupKernel[g]].columns;
+        place(plan.groups[g].column, g, TapCount(columns, lightField.sCount, interpolate), w, columnWeights);
+        if (interpolate)
+            place(plan.groups[g].cellColumn, g, TapCount(columns, lightField.sCount, false), w, cellColumnWeights);
     }
     const auto size = [](ConvergedTables& tables, std::size_t positions, std::size_t weights) {
         tables.first.resize(positions);
         tables.hit.resize(positions);
         tables.weight.resize(weights);
     };
-    size(plan.columns, kernels.size() * w, columnWeights);
+    size(plan.columns, plan.groups.size() * w, columnWeights);
     size(plan.rows, kernels.size() * h, rowWeights);
     if (interpolate) {
-        size(plan.cellColumns, kernels.size() * w, cellColumnWeights);
+        size(plan.cellColumns, plan.groups.size() * w, cellColumnWeights);
         size(plan.cellRows, kernels.size() * h, cellRowWeights);
     }
 
@@ -334,20 +359,28 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
         FillTaps(m, base.data(), static_cast<std::int32_t>(base.size()), count, limit, blend, axis.taps, scale,
                  &tables.first[axis.positions], &tables.weight[axis.weights], &tables.hit[axis.positions]);
     };
-    const PassWorkers::RowWork fill = [&](std::int32_t begin, std::int32_t end) {
+    // Columns sum to the hit share; rows carry the camera's weight.
+    const PassWorkers::RowWork fillRows = [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t c = begin; c < end; ++c) {
             const ConvergedCamera& camera = plan.cameras[std::size_t(c)];
-            const CameraKernel& kernel = kernels[std::size_t(c)];
-            // Columns sum to the hit share; rows carry the camera's weight.
-            const double columnScale = 1.0 / (kernel.weight * discCells), rowScale = 1.0 / discCells;
-            fillAxis(kernel.columns, columnS, lightField.sCount, sLimit, interpolate, camera.column, columnScale,
-                     plan.columns);
-            fillAxis(kernel.rows, rowT, lightField.tCount, tLimit, interpolate, camera.row, rowScale, plan.rows);
-            if (!interpolate) continue;
-            fillAxis(kernel.columns, columnS, lightField.sCount, sLimit, false, camera.cellColumn, columnScale,
-                     plan.cellColumns);
-            fillAxis(kernel.rows, rowT, lightField.tCount, tLimit, false, camera.cellRow, rowScale, plan.cellRows);
+            const Marginal& rows = kernels[std::size_t(c)].rows;
+            fillAxis(rows, rowT, lightField.tCount, tLimit, interpolate, camera.row, 1.0 / discCells, plan.rows);
+            if (interpolate)
+                fillAxis(rows, rowT, lightField.tCount, tLimit, false, camera.cellRow, 1.0 / discCells, plan.cellRows);
         }
     };
-    workers.Run(static_cast<std::int32_t>(kernels.size()), fill);
+    const PassWorkers::RowWork fillColumns = [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t g = begin; g < end; ++g) {
+            const ConvergedGroup& group = plan.groups[std::size_t(g)];
+            const CameraKernel& kernel = kernels[groupKernel[std::size_t(g)]];
+            const double scale = 1.0 / (kernel.weight * discCells);
+            fillAxis(kernel.columns, columnS, lightField.sCount, sLimit, interpolate, group.column, scale,
+                     plan.columns);
+            if (interpolate)
+                fillAxis(kernel.columns, columnS, lightField.sCount, sLimit, false, group.cellColumn, scale,
+                         plan.cellColumns);
+        }
+    };
+    workers.Run(static_cast<std::int32_t>(kernels.size()), fillRows);
+    workers.Run(static_cast<std::int32_t>(plan.groups.size()), fillColumns);
 }

@@ -50,10 +50,20 @@ struct ConvergedTables {
     std::vector<float> hit;           // the share of the lookups that hit
 };
 
+// A camera's share, or with a kernel cut into strips one strip's: its image
+// and its row taps, with the camera's weight folded in.
 struct ConvergedCamera {
-    const Rgb8* image = nullptr;   // the camera's first sample
-    AxisTaps column, row;          // the lookups' blends
-    AxisTaps cellColumn, cellRow;  // the cells the lookups fall in (interpolation only)
+    const Rgb8* image = nullptr;  // the camera's first sample
+    AxisTaps row;                 // the lookups' blends
+    AxisTaps cellRow;             // the cells the lookups fall in (interpolation only)
+};
+
+// Cameras whose column taps are the same: those of one camera column whose
+// kernels lie wholly inside the disc, or a camera (or strip) of the rim
+// alone. Their rows are summed first, then resampled along s once.
+struct ConvergedGroup {
+    AxisTaps column, cellColumn;
+    std::vector<std::size_t> cameras;  // indices into ConvergedPlan::cameras
 };
 
 struct ConvergedPlan {
@@ -63,6 +73,7 @@ struct ConvergedPlan {
     std::int32_t tCount = 0;
     bool interpolate = false;  // blends, and their truncation losses
     std::vector<ConvergedCamera> cameras;
+    std::vector<ConvergedGroup> groups;
     // Columns' weights sum to the hit share; rows' weights carry the
     // camera's weight too.
     ConvergedTables columns, rows, cellColumns, cellRows;
