@@ -104,6 +104,7 @@ struct CameraKernel {
     Marginal rows;       // along t
     double weight;       // the camera's share of the disc
     std::int64_t group;  // kernels with the same group have the same columns
+    bool inside;         // wholly inside the disc
 };
 
 // Taps needed to cover a marginal on an axis of count samples: floor(x +
@@ -288,7 +289,10 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
                 kernel.weight = weight / discCells;
                 kernel.columns = MakeMarginal(columnCells, columnMass, aS, cell);
                 kernel.rows = MakeMarginal(stripRows, rowMass, aT, cell);
+                // Kernels inside the disc share their camera column's taps along
+                // s; each of the rim's has its own.
                 kernel.group = inside ? uc : -1 - std::int64_t(kernels.size());
+                kernel.inside = inside;
                 const std::size_t camera = std::size_t(uc) + std::size_t(lightField.uCount) * std::size_t(vc);
                 kernels.push_back(std::move(kernel));
                 images.push_back(lightField.samples.get() +
@@ -307,6 +311,7 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
             groupKernel.push_back(c);
             plan.groups.emplace_back();
         }
+        if (kernels[c].inside && !kernels[groupKernel[g]].inside) groupKernel[g] = c;
         plan.groups[g].cameras.push_back(c);
     }
     std::size_t columnWeights = 0, rowWeights = 0, cellColumnWeights = 0, cellRowWeights = 0;
