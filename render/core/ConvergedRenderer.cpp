@@ -6,6 +6,7 @@
 
 #include "render/core/ConvergedKernels.h"
 #include "render/core/ConvergedPlan.h"
+#include "render/core/ConvergedQuadrature.h"
 #include "render/core/FastPass.h"
 #include "render/core/PassBuffers.h"
 #include "render/core/PassWorkers.h"
@@ -50,6 +51,9 @@ bool ConvergedRenderer::Render(const CLightField& lightField, const ViewSettings
     m_bHasFrame = false;
     if (!m_pFrame) return false;
     if (settings.depthOfFieldEnabled == 0) return m_bHasFrame = RenderPinhole(lightField, settings);
+    if (NeedsConvergedQuadrature(lightField, settings))
+        return m_bHasFrame =
+                   RenderConvergedQuadrature(lightField, settings, m_nWidth, m_nHeight, *m_pWorkers, m_pFrame.get());
     try {
         PlanConverged(lightField, settings, m_nWidth, m_nHeight, *m_pWorkers, *m_pPlan);
     } catch (const std::bad_alloc&) {
