@@ -5,6 +5,7 @@
 
 #include "render/core/ConvergedRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "lightfield/ApertureRandom.h"
 #include "lightfield/LightField.h"
 #include "render/core/ConvergedKernels.h"
+#include "render/core/PassBuffers.h"
 #include "render/core/ProgressiveRenderer.h"
 
 namespace {
@@ -158,5 +160,48 @@ INSTANTIATE_TEST_SUITE_P(Sample, ConvergedAccuracy, testing::ValuesIn(SampleCase
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Random, ConvergedAccuracy, testing::ValuesIn(RandomCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Without depth of field every pass gives the same frame, and the converged
+// frame is that frame exactly; with it, the frame is the same for any number
+// of threads, through both routes (resampled sums and quadrature).
+TEST(ConvergedRenderer, IsThePinholePassWithoutDepthOfFieldAndTheSameOnAnyThreads) {
+    const CLightField& lightField = *SmallSample();
+    for (const bool interpolation : {true, false})
+        for (const int dof : {1, 10}) {
+            ViewSettings settings = SliderSettings(dof, 3, interpolation);
+            SCOPED_TRACE(testing::Message() << settings);
+            ConvergedRenderer one(kView, kView - 3, 1), three(kView, kView - 3, 3);
+            ASSERT_TRUE(one.Render(lightField, settings));
+            ASSERT_TRUE(three.Render(lightField, settings));
+            const std::size_t n = std::size_t(kView) * (kView - 3);
+            EXPECT_TRUE(std::equal(one.GetFrame().pixels, one.GetFrame().pixels + n, three.GetFrame().pixels));
+
+            settings.depthOfFieldEnabled = 0;
+            ASSERT_TRUE(one.Render(lightField, settings));
+            ProgressiveRenderer pass(kView, kView - 3);
+            pass.RenderPass(lightField, settings);
+            EXPECT_TRUE(std::equal(one.GetFrame().pixels, one.GetFrame().pixels + n, pass.GetFrame().pixels));
+        }
+}
+
+// An empty light field, or one whose rays never hit, gives a grey frame; a
+// view too large to address gives an empty renderer.
+TEST(ConvergedRenderer, IsGreyWhereNothingHitsAndEmptyForAnAbsurdSize) {
+    const CLightField empty(LightFieldHeader{}, nullptr, 0);
+    ViewSettings settings = SliderSettings(1, 5, true);
+    for (const float aperture : {1.0f, 10.0f, 0.0f}) {
+        settings.depthOfField = aperture;
+        ConvergedRenderer renderer(5, 4);
+        ASSERT_TRUE(renderer.Render(empty, settings));
+        for (std::size_t p = 0; p < 20; ++p) EXPECT_EQ(renderer.GetFrame().pixels[p], kNoSampleGrey) << p;
+        ASSERT_TRUE(renderer.Render(*SmallSample(), settings));
+        if (aperture == 0.0f) {
+            for (std::size_t p = 0; p < 20; ++p) EXPECT_EQ(renderer.GetFrame().pixels[p], kNoSampleGrey) << p;
+        }
+    }
+    ConvergedRenderer absurd(-1, 5);
+    EXPECT_FALSE(absurd.Render(*SmallSample(), settings));
+    EXPECT_EQ(absurd.GetFrame().pixels, nullptr);
+}
 
 }  // namespace
