@@ -1,7 +1,9 @@
 #include "render/core/ConvergedPlan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <new>
 
 #include "lightfield/LightField.h"
 #include "render/core/PassWorkers.h"
@@ -386,6 +388,18 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
                          plan.cellColumns);
         }
     };
-    workers.Run(static_cast<std::int32_t>(kernels.size()), fillRows);
-    workers.Run(static_cast<std::int32_t>(plan.groups.size()), fillColumns);
+    // A worker that runs out of memory says so, and the caller hears it.
+    std::atomic<bool> allocated{true};
+    const auto guarded = [&allocated](const PassWorkers::RowWork& work) -> PassWorkers::RowWork {
+        return [&allocated, &work](std::int32_t begin, std::int32_t end) {
+            try {
+                work(begin, end);
+            } catch (const std::bad_alloc&) {
+                allocated = false;
+            }
+        };
+    };
+    workers.Run(static_cast<std::int32_t>(kernels.size()), guarded(fillRows));
+    workers.Run(static_cast<std::int32_t>(plan.groups.size()), guarded(fillColumns));
+    if (!allocated) throw std::bad_alloc();
 }

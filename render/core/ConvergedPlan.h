@@ -22,11 +22,12 @@ class PassWorkers;
 //
 // The plan integrates the disc on a fine grid of equal cells. Each kernel is
 // held as the product of its two marginals: exact where the camera's tent
-// lies wholly inside the disc, and close on the rim, where the tents are cut.
-// Each marginal is binned into a few shifts, and with the image's own
-// reconstruction (bilinear, or the lower sample) it becomes a table of taps
-// per output column and per output row, the pinhole tables' shape with a few
-// taps. A shifted position that leaves the image is a miss: it adds neither
+// lies wholly inside the disc; on the rim, where the tents are cut, a kernel
+// is cut into strips along t, each close to a product. Each marginal, as
+// prefix sums over the grid's cells, gives with the image's own
+// reconstruction (bilinear, or the lower sample) the exact weight of every
+// sample: a table of taps per output column and per output row, the pinhole
+// tables' shape with a few taps. A shifted position that leaves the image is a miss: it adds neither
 // colour nor weight, so every tap table comes with its hit weight, and a
 // pixel's colour is its weighted colour sum over its weight sum.
 //

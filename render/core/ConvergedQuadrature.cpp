@@ -1,6 +1,7 @@
 #include "render/core/ConvergedQuadrature.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -79,7 +80,7 @@ bool RenderConvergedQuadrature(const CLightField& lightField, const ViewSettings
         return false;
     }
 
-    bool allocated = true;
+    std::atomic<bool> allocated{true};
     const PassWorkers::RowWork rows = [&](std::int32_t begin, std::int32_t end) {
         try {
             const std::size_t n = std::size_t(width);
@@ -129,5 +130,5 @@ bool RenderConvergedQuadrature(const CLightField& lightField, const ViewSettings
         }
     };
     workers.Run(height, rows);
-    return allocated;
+    return allocated.load();
 }

@@ -1,5 +1,6 @@
 #include "render/core/ConvergedRenderer.h"
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -61,17 +62,17 @@ bool ConvergedRenderer::Render(const CLightField& lightField, const ViewSettings
         return false;
     }
     // Each chunk of rows has sums of its own, which it allocates.
-    bool allocated = true;
+    std::atomic<bool> allocated{true};
     const PassWorkers::RowWork rows = [&](std::int32_t begin, std::int32_t end) {
         try {
             RenderConvergedRows(*m_pPlan, begin, end, m_pFrame.get());
         } catch (const std::bad_alloc&) {
-            allocated = false;  // any thread that fails writes the same value
+            allocated = false;
         }
     };
     m_pWorkers->Run(m_nHeight, rows);
     *m_pPlan = ConvergedPlan{};  // the tables can be large; they are made anew each frame
-    return m_bHasFrame = allocated;
+    return m_bHasFrame = allocated.load();
 }
 
 bool ConvergedRenderer::RenderPinhole(const CLightField& lightField, const ViewSettings& settings) {
