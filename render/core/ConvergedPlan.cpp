@@ -109,6 +109,19 @@ struct CameraKernel {
     bool inside;         // wholly inside the disc
 };
 
+// Whether two kernels' columns give the same taps: the same cells with the
+// same shares of their weights (as the two rims of a camera column of a disc
+// centred between camera rows do), up to rounding.
+bool SameColumns(const CameraKernel& a, const CameraKernel& b) {
+    const Marginal& x = a.columns;
+    const Marginal& y = b.columns;
+    if (x.mass.size() != y.mass.size() || x.first != y.first || x.step != y.step) return false;
+    const double xTotal = x.mass.back(), yTotal = y.mass.back();
+    for (std::size_t k = 1; k < x.mass.size(); ++k)
+        if (std::abs(x.mass[k] / xTotal - y.mass[k] / yTotal) > 1e-9) return false;
+    return true;
+}
+
 // Taps needed to cover a marginal on an axis of count samples: floor(x +
 // last) - floor(x + first) is at most floor(last - first) + 1, and the blend
 // reads one sample beyond.
@@ -308,7 +321,9 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
     std::vector<std::size_t> groupKernel;  // the kernel whose columns stand for its group
     for (std::size_t c = 0; c < kernels.size(); ++c) {
         std::size_t g = 0;
-        while (g < groupKernel.size() && kernels[groupKernel[g]].group != kernels[c].group) ++g;
+        while (g < groupKernel.size() && kernels[groupKernel[g]].group != kernels[c].group &&
+               !SameColumns(kernels[groupKernel[g]], kernels[c]))
+            ++g;
         if (g == groupKernel.size()) {
             groupKernel.push_back(c);
             plan.groups.emplace_back();
