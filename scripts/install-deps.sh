@@ -10,6 +10,8 @@ packages=(
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-dejavu-core python3
   # the headless Wayland compositor and its screenshooter (scripts/with-wayland.sh)
   weston
+  # the numpy peer of the converged renderer's benchmark (bench/shift_and_sum.py)
+  python3-numpy
   # what the install tests check the desktop files, manual pages and package with
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev groff-base lintian
   # what cpack -G DEB needs to tell the programs from the other files

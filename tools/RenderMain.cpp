@@ -1,5 +1,6 @@
 // mirelo-render: renders a still of a light field exactly as the viewer
-// would show it, and writes it as PNG or binary PPM.
+// would show it after a number of passes, or the image its passes converge
+// to, and writes it as PNG or binary PPM.
 
 #include <cstdint>
 #include <cstdio>
@@ -24,15 +25,18 @@ namespace {
 
 const char kUsage[] =
     "Usage: mirelo-render FILE.lf -o OUT.png|OUT.ppm [options]\n"
-    "Renders a still of a light field as the viewer shows it; the output format\n"
-    "follows the extension (.png or .ppm). Slider positions are as in the viewer.\n"
+    "Renders a still of a light field as the viewer shows it after N passes, or\n"
+    "with --converged the image its passes converge to; the output format follows\n"
+    "the extension (.png or .ppm). Slider positions are as in the viewer.\n"
     "Options:\n"
     "  -o, --output OUT         the image to write, OUT.png or OUT.ppm\n"
     "  --size WxH               view size in pixels, each 1 to 16384 (320x320)\n"
     "  --passes N               render passes, 1 to 1000000 (default 64)\n"
+    "  --converged              the image the passes converge to, in one go\n"
+    "                           (not with --passes or --seed)\n"
     "  --seed N                 aperture seed, 0 to 4294967295 (default: the\n"
     "                           time in seconds)\n"
-    "  --threads N              threads that share each pass, 1 to 256 (default:\n"
+    "  --threads N              threads that share the work, 1 to 256 (default:\n"
     "                           one per core); any number gives the same image\n"
     "  --dof-size P             Depth of Field, 1 to 10 (default 1)\n"
     "  --focus P                Focal Distance, 0 to 10 (default 5)\n"
@@ -56,6 +60,8 @@ struct Options {
     ImageFormat format = ImageFormat::Png;
     Dimensions size{320, 320};
     std::int32_t passes = 64;
+    bool passesGiven = false;
+    bool converged = false;
     std::uint32_t seed = 0;
     bool seedGiven = false;
     int threads = 0;  // 0: one per core
@@ -92,6 +98,10 @@ Options ParseOptions(int argc, char** argv) {
             o.size = ParseDimensions(name, args.Value(), 1, 16384);
         } else if (name == "--passes") {
             o.passes = std::int32_t(ParseInteger(name, args.Value(), 1, 1000000));
+            o.passesGiven = true;
+        } else if (name == "--converged") {
+            args.NoValue();
+            o.converged = true;
         } else if (name == "--seed") {
             o.seed = std::uint32_t(ParseInteger(name, args.Value(), 0, 4294967295LL));
             o.seedGiven = true;
@@ -120,6 +130,8 @@ Options ParseOptions(int argc, char** argv) {
         }
     }
     if (o.help || o.version) return o;
+    if (o.converged && o.passesGiven) throw UsageError("--converged renders no passes: leave out --passes");
+    if (o.converged && o.seedGiven) throw UsageError("--converged draws no aperture points: leave out --seed");
     if (o.input.empty()) throw UsageError("no light field file given");
     if (o.output.empty()) throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
     if (EndsWith(o.output, ".png"))
@@ -183,8 +195,11 @@ int main(int argc, char** argv) {
     // Render, with progress when someone is watching.
     std::function<void(std::int32_t)> progress;
     if (isatty(STDERR_FILENO)) progress = [&](std::int32_t pass) { ShowProgress(pass, options.passes); };
-    const RgbImage image = RenderStill(lightField, options.positions, options.size.width, options.size.height,
-                                       options.passes, options.seed, progress, options.threads);
+    const RgbImage image = options.converged
+                               ? RenderConvergedStill(lightField, options.positions, options.size.width,
+                                                      options.size.height, options.threads)
+                               : RenderStill(lightField, options.positions, options.size.width, options.size.height,
+                                             options.passes, options.seed, progress, options.threads);
     if (image.pixels.empty()) {
         std::fprintf(stderr, "mirelo-render: not enough memory to render a %dx%d view of %s\n", int(options.size.width),
                      int(options.size.height), options.input.c_str());

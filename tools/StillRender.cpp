@@ -4,6 +4,7 @@
 #include <new>
 
 #include "lightfield/ApertureRandom.h"
+#include "render/core/ConvergedRenderer.h"
 #include "render/core/ProgressiveRenderer.h"
 #include "res/ViewControls.h"
 
@@ -28,6 +29,19 @@ ControlQuery PositionQuery(const ControlPositions& positions) {
 
 namespace {
 
+// A frame whose row 0 is the bottom of the view, turned upside down.
+RgbImage TopRowFirst(const Rgb8* pixels, std::int32_t width, std::int32_t height) {
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(std::size_t(width) * std::size_t(height));
+    for (std::int32_t row = 0; row < height; ++row) {
+        const Rgb8* from = pixels + std::size_t(height - 1 - row) * std::size_t(width);
+        std::copy(from, from + width, image.pixels.begin() + std::ptrdiff_t(row) * width);
+    }
+    return image;
+}
+
 RgbImage RenderStillOrThrow(const CLightField& lightField, const ControlPositions& positions, std::int32_t width,
                             std::int32_t height, std::int32_t passes, std::uint32_t seed,
                             const std::function<void(std::int32_t)>& onPass, int threads) {
@@ -42,28 +56,37 @@ RgbImage RenderStillOrThrow(const CLightField& lightField, const ControlPosition
         if (onPass) onPass(pass);
     }
 
-    // The frame's row 0 is the bottom of the view: turn it upside down.
     const ProgressiveRenderer::Frame frame = renderer.GetFrame();
-    RgbImage image;
-    image.width = frame.width;
-    image.height = frame.height;
-    image.pixels.resize(std::size_t(frame.width) * std::size_t(frame.height));
-    for (std::int32_t row = 0; row < frame.height; ++row) {
-        const Rgb8* from = frame.pixels + std::size_t(frame.height - 1 - row) * std::size_t(frame.width);
-        std::copy(from, from + frame.width, image.pixels.begin() + std::ptrdiff_t(row) * frame.width);
-    }
-    return image;
+    return TopRowFirst(frame.pixels, frame.width, frame.height);
+}
+
+RgbImage RenderConvergedStillOrThrow(const CLightField& lightField, const ControlPositions& positions,
+                                     std::int32_t width, std::int32_t height, int threads) {
+    ConvergedRenderer renderer(width, height, threads);
+    if (!renderer.Render(lightField, ReadViewSettings(PositionQuery(positions)))) return RgbImage{};
+    const ConvergedRenderer::Frame frame = renderer.GetFrame();
+    return TopRowFirst(frame.pixels, frame.width, frame.height);
 }
 
 }  // namespace
 
+// Any allocation of a still's (its buffers, its workers, the image) that
+// fails gives the empty image that says so.
+
 RgbImage RenderStill(const CLightField& lightField, const ControlPositions& positions, std::int32_t width,
                      std::int32_t height, std::int32_t passes, std::uint32_t seed,
                      const std::function<void(std::int32_t)>& onPass, int threads) {
-    // Any allocation of the still's (its buffers, its workers, the image)
-    // that fails gives the empty image that says so.
     try {
         return RenderStillOrThrow(lightField, positions, width, height, passes, seed, onPass, threads);
+    } catch (const std::bad_alloc&) {
+        return RgbImage{};
+    }
+}
+
+RgbImage RenderConvergedStill(const CLightField& lightField, const ControlPositions& positions, std::int32_t width,
+                              std::int32_t height, int threads) {
+    try {
+        return RenderConvergedStillOrThrow(lightField, positions, width, height, threads);
     } catch (const std::bad_alloc&) {
         return RgbImage{};
     }

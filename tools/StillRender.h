@@ -31,3 +31,9 @@ ControlQuery PositionQuery(const ControlPositions& positions);
 RgbImage RenderStill(const CLightField& lightField, const ControlPositions& positions, std::int32_t width,
                      std::int32_t height, std::int32_t passes, std::uint32_t seed,
                      const std::function<void(std::int32_t)>& onPass = {}, int threads = 0);
+
+// Renders the frame the passes of RenderStill converge to, in one go (no
+// seed: it draws no aperture points), top row first. An empty image means
+// the view's buffers or tables could not be allocated.
+RgbImage RenderConvergedStill(const CLightField& lightField, const ControlPositions& positions, std::int32_t width,
+                              std::int32_t height, int threads = 0);

@@ -1,0 +1,420 @@
+#include "render/core/ConvergedPlan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+
+#include "lightfield/LightField.h"
+#include "render/core/PassWorkers.h"
+
+namespace {
+
+// Cells of the integration grid across the disc's diameter: the disc's area
+// and every camera's share of it come out within a few parts in a million.
+constexpr std::int64_t kDiscCells = 2048;
+
+// The camera cells of one axis of the grid: for grid cell q, the lower
+// camera of its cell (-1 when the lookup misses there) and that camera's
+// weight; with interpolation the next camera has the rest.
+struct AxisCameras {
+    std::vector<std::int32_t> lower;
+    std::vector<double> weight;
+    // Per camera, the grid cells that give it weight (contiguous and in order)
+    // and that weight.
+    std::vector<std::vector<std::int32_t>> cells;
+    std::vector<std::vector<double>> cellWeight;
+};
+
+// Camera coordinate of grid cell q: first + q x step, on an axis of count
+// cameras.
+AxisCameras CamerasAlong(double first, double step, std::int32_t count, bool interpolate) {
+    AxisCameras axis;
+    axis.lower.assign(kDiscCells, -1);
+    axis.weight.assign(kDiscCells, 0.0);
+    axis.cells.resize(std::size_t(std::max(count, 0)));
+    axis.cellWeight.resize(axis.cells.size());
+    const double limit = interpolate ? count - 1.0 : double(count);
+    for (std::int32_t q = 0; q < kDiscCells; ++q) {
+        const double x = first + q * step;
+        if (!(x >= 0.0 && x < limit)) continue;
+        const auto lower = static_cast<std::int32_t>(x);
+        const double weight = interpolate ? 1.0 - (x - lower) : 1.0;
+        axis.lower[q] = lower;
+        axis.weight[q] = weight;
+        axis.cells[lower].push_back(q);
+        axis.cellWeight[lower].push_back(weight);
+        if (interpolate) {
+            axis.cells[lower + 1].push_back(q);
+            axis.cellWeight[lower + 1].push_back(1.0 - weight);
+        }
+    }
+    return axis;
+}
+
+// The grid cells of a column (or, the same by symmetry, of a row) that lie
+// inside the disc: [first, last], empty when first > last. Cell centres at
+// (2q + 1 - N) / N of the radius; inside when within the radius.
+void InsideRange(std::int32_t q, std::int32_t& first, std::int32_t& last) {
+    const std::int64_t a = 2 * std::int64_t(q) + 1 - kDiscCells;
+    const std::int64_t rest = kDiscCells * kDiscCells - a * a;
+    auto b = static_cast<std::int64_t>(std::sqrt(double(rest)));
+    while (b * b > rest) --b;
+    while ((b + 1) * (b + 1) <= rest) ++b;
+    // |2r + 1 - N| <= b.
+    first = static_cast<std::int32_t>((kDiscCells - 1 - b + 1) / 2);
+    last = static_cast<std::int32_t>((kDiscCells - 1 + b) / 2);
+}
+
+// A marginal of a camera's kernel: the masses of consecutive grid cells,
+// whose shifts (in samples) grow by step from first, held as prefix sums of
+// mass and of mass x shift so that any run of cells sums at once.
+struct Marginal {
+    double first = 0.0;
+    double step = 0.0;           // >= 0
+    std::vector<double> mass;    // mass[k]: cells before k
+    std::vector<double> moment;  // the same, of mass x shift
+    std::size_t Cells() const { return mass.size() - 1; }
+    double Last() const { return first + step * double(Cells() - 1); }
+};
+
+// The marginal of masses mass[k] at grid cells cells[k], each cell's shift
+// slope x the offset of its centre from the disc's centre (cells cellSize
+// apart), ordered by growing shift.
+Marginal MakeMarginal(const std::vector<std::int32_t>& cells, const std::vector<double>& mass, double slope,
+                      double cellSize) {
+    const std::size_t n = cells.size();
+    const auto shift = [&](std::int32_t q) { return slope * ((q + 0.5) * cellSize - 0.5 * kDiscCells * cellSize); };
+    const bool reversed = slope < 0.0;
+    Marginal m;
+    m.first = shift(reversed ? cells.back() : cells.front());
+    m.step = std::abs(slope) * cellSize;
+    m.mass.assign(n + 1, 0.0);
+    m.moment.assign(n + 1, 0.0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t at = reversed ? n - 1 - k : k;
+        const double x = m.first + m.step * double(k);
+        m.mass[k + 1] = m.mass[k] + mass[at];
+        m.moment[k + 1] = m.moment[k] + mass[at] * x;
+    }
+    return m;
+}
+
+// A camera's kernel, before its tables are made.
+struct CameraKernel {
+    Marginal columns;    // along s
+    Marginal rows;       // along t
+    double weight;       // the camera's share of the disc
+    std::int64_t group;  // kernels with the same group have the same columns
+    bool inside;         // wholly inside the disc
+};
+
+// Whether two kernels' columns give the same taps: the same cells with the
+// same shares of their weights (as the two rims of a camera column of a disc
+// centred between camera rows do), up to rounding.
+bool SameColumns(const CameraKernel& a, const CameraKernel& b) {
+    const Marginal& x = a.columns;
+    const Marginal& y = b.columns;
+    if (x.mass.size() != y.mass.size() || x.first != y.first || x.step != y.step) return false;
+    const double xTotal = x.mass.back(), yTotal = y.mass.back();
+    for (std::size_t k = 1; k < x.mass.size(); ++k)
+        if (std::abs(x.mass[k] / xTotal - y.mass[k] / yTotal) > 1e-9) return false;
+    return true;
+}
+
+// Taps needed to cover a marginal on an axis of count samples: floor(x +
+// last) - floor(x + first) is at most floor(last - first) + 1, and the blend
+// reads one sample beyond.
+std::int32_t TapCount(const Marginal& m, std::int32_t count, bool interpolate) {
+    const double span = std::floor(m.Last() - m.first) + 2.0 + (interpolate ? 1.0 : 0.0);
+    return static_cast<std::int32_t>(std::max(1.0, std::min(span, double(count))));
+}
+
+// Fills the taps of n output positions (base[i] the unshifted scaled
+// coordinate of position i): first sample, weights (tap k of position i at
+// weight[k x n + i]) and hit share, all scaled by scale. The cells whose
+// shifted coordinate falls in sample cell s read sample s (the lower corner)
+// or blend s and s + 1 with weights 1 - f and f, f = x - s; their sums come
+// from the prefix sums: sum of m f = (base - s) sum m + sum m shift.
+void FillTaps(const Marginal& m, const double* base, std::int32_t n, std::int32_t count, double limit, bool interpolate,
+              std::int32_t taps, double scale, std::int32_t* first, float* weight, float* hit) {
+    const std::size_t cells = m.Cells();
+    std::vector<double> w(std::size_t(taps), 0.0);
+    // Cells whose shifted coordinate is below b.
+    const auto below = [&](double x0, double b) -> std::size_t {
+        if (m.step == 0.0) return x0 + m.first < b ? cells : 0;
+        const double k = std::ceil((b - x0 - m.first) / m.step);
+        return k <= 0.0 ? 0 : k >= double(cells) ? cells : static_cast<std::size_t>(k);
+    };
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double x0 = base[i];
+        const double lo = std::floor(x0 + m.first);
+        const double hi = std::floor(x0 + m.Last());
+        const auto start = static_cast<std::int32_t>(std::max(0.0, std::min(lo, double(count) - double(taps))));
+        std::fill(w.begin(), w.end(), 0.0);
+        double hits = 0.0;
+        // Only the sample cells 0 <= s < limit hit.
+        const double sFirst = std::max(lo, 0.0);
+        const double sLast = std::min(hi, limit - 1.0);
+        for (double s = sFirst; s <= sLast; s += 1.0) {
+            const std::size_t k0 = below(x0, s), k1 = below(x0, s + 1.0);
+            if (k1 <= k0) continue;
+            const double mass = m.mass[k1] - m.mass[k0];
+            const auto k = static_cast<std::int32_t>(s) - start;
+            if (k < 0 || k + (interpolate ? 1 : 0) >= taps) continue;  // cannot happen: the taps cover every cell
+            hits += mass;
+            if (interpolate) {
+                const double upper = std::min(mass, std::max(0.0, (x0 - s) * mass + (m.moment[k1] - m.moment[k0])));
+                w[std::size_t(k)] += mass - upper;
+                w[std::size_t(k) + 1] += upper;
+            } else {
+                w[std::size_t(k)] += mass;
+            }
+        }
+        first[i] = start;
+        for (std::int32_t k = 0; k < taps; ++k)
+            weight[std::size_t(k) * std::size_t(n) + std::size_t(i)] = float(w[std::size_t(k)] * scale);
+        hit[i] = float(hits * scale);
+    }
+}
+
+// Strips for a kernel cut by the rim: enough that each strip spans at most
+// kStripSpan samples along t or along s, whichever is less, up to kMaxStrips.
+// A kernel whose cells all lie inside the disc is a product (tent x tent).
+constexpr double kStripSpan = 0.25;
+constexpr double kWideDisc = 3.0;  // radius in camera steps from which rim kernels stay whole
+constexpr double kMaxStrips = 16.0;
+
+bool Inside(const std::vector<std::int32_t>& columnCells, const std::vector<std::int32_t>& rowCells,
+            const std::vector<std::int32_t>& insideFirst, const std::vector<std::int32_t>& insideLast) {
+    const std::int32_t r0 = rowCells.front(), r1 = rowCells.back();
+    bool inside = true;
+    for (const std::int32_t q : {columnCells.front(), columnCells.back()})
+        inside = inside && insideFirst[q] <= r0 && insideLast[q] >= r1;
+    return inside;
+}
+
+std::size_t StripCount(const std::vector<std::int32_t>& columnCells, const std::vector<std::int32_t>& rowCells,
+                       double aS, double aT, double cellSize) {
+    const double sSpan = std::abs(aS) * cellSize * double(columnCells.size());
+    const double tSpan = std::abs(aT) * cellSize * double(rowCells.size());
+    const double strips = std::ceil(std::min(sSpan, tSpan) / kStripSpan);
+    return static_cast<std::size_t>(std::max(1.0, std::min(strips, std::min(kMaxStrips, double(rowCells.size())))));
+}
+
+}  // namespace
+
+void PlanConverged(const CLightField& lightField, const ViewSettings& settings, std::int32_t width, std::int32_t height,
+                   PassWorkers& workers, ConvergedPlan& plan) {
+    const bool interpolate = settings.interpolationEnabled != 0;
+    plan = ConvergedPlan{};
+    plan.width = width;
+    plan.height = height;
+    plan.sCount = lightField.sCount;
+    plan.tCount = lightField.tCount;
+    plan.interpolate = interpolate;
+    if (lightField.sampleCount <= 0 || !lightField.samples || width <= 0 || height <= 0) return;
+
+    // The ray's parameters, as a pass forms them.
+    const float u = -settings.translateX;
+    const float v = settings.translateY;
+    const float aperture = settings.depthOfField * lightField.apertureScale;
+    const float focus = settings.focalDistance * lightField.focusScale;
+    const double apertureScale = lightField.apertureScale;
+    const double radius = std::abs(double(static_cast<float>((apertureScale / double(aperture)) * 0.5)));
+    const double gain = (double(lightField.refocusNumerator) / double(focus)) /
+                        (double(lightField.refocusDivisor) / (2.0 * apertureScale));
+    // Shift in samples per unit of aperture offset: S = S0 + aS du, T = T0 + aT dv.
+    const double aS = -(lightField.sCount - 1.0) * gain / (2.0 * double(lightField.sShiftDivisor));
+    const double aT = (lightField.tCount - 1.0) * gain / (2.0 * double(lightField.tShiftDivisor));
+    // Where the pass's rays are not finite, every lookup misses.
+    if (!std::isfinite(radius) || !std::isfinite(aS) || !std::isfinite(aT)) return;
+
+    // The grid over the disc and the cameras of its columns (u) and rows (v).
+    const double cell = 2.0 * radius / double(kDiscCells);
+    const double corner = -radius + 0.5 * cell;  // offset of cell 0's centre
+    const double uScale = lightField.uCount - 1.0;
+    const double vScale = lightField.vCount - 1.0;
+    const AxisCameras columns =
+        CamerasAlong(uScale * ((corner + double(u)) + 0.5), uScale * cell, lightField.uCount, interpolate);
+    const AxisCameras rows =
+        CamerasAlong(vScale * (1.0 - ((corner + double(v)) + 0.5)), -vScale * cell, lightField.vCount, interpolate);
+    std::vector<std::int32_t> insideFirst(kDiscCells), insideLast(kDiscCells);
+    for (std::int32_t q = 0; q < kDiscCells; ++q) InsideRange(q, insideFirst[q], insideLast[q]);
+    double discCells = 0.0;
+    for (std::int32_t q = 0; q < kDiscCells; ++q) discCells += std::max(0, insideLast[q] - insideFirst[q] + 1);
+
+    const bool wideDisc = radius * uScale >= kWideDisc && radius * vScale >= kWideDisc;
+
+    // Each camera's weight and the marginals of its kernel. A column q of
+    // camera (uc, vc) holds tu(q) x the sum of tv(r) over the rows r of the
+    // camera that are inside the disc in that column: prefix sums over the
+    // camera's rows (contiguous) give that sum at once.
+    std::vector<CameraKernel> kernels;
+    std::vector<const Rgb8*> images;
+    const auto prefix = [](const std::vector<double>& w) {
+        std::vector<double> p(w.size() + 1, 0.0);
+        for (std::size_t k = 0; k < w.size(); ++k) p[k + 1] = p[k] + w[k];
+        return p;
+    };
+    const auto rangeSum = [](const std::vector<std::int32_t>& cells, const std::vector<double>& sums,
+                             std::int32_t first, std::int32_t last) {
+        if (cells.empty() || first > last) return 0.0;
+        const std::int32_t begin = std::max(first, cells.front()) - cells.front();
+        const std::int32_t end = std::min(last, cells.back()) - cells.front() + 1;
+        return end > begin ? sums[std::size_t(end)] - sums[std::size_t(begin)] : 0.0;
+    };
+    for (std::int32_t vc = 0; vc < lightField.vCount; ++vc) {
+        const std::vector<std::int32_t>& rowCells = rows.cells[vc];
+        if (rowCells.empty()) continue;
+        const std::vector<double> rowSums = prefix(rows.cellWeight[vc]);
+        for (std::int32_t uc = 0; uc < lightField.uCount; ++uc) {
+            const std::vector<std::int32_t>& columnCells = columns.cells[uc];
+            if (columnCells.empty()) continue;
+            const std::vector<double> columnSums = prefix(columns.cellWeight[uc]);
+            // A kernel cut by the rim is no product of its marginals: it is
+            // cut into strips along t, each near enough to one, the more the
+            // wider the kernel is in samples.
+            // On a disc many cameras wide the rim's kernels are a small part of
+            // the whole, and are taken whole.
+            const bool inside = Inside(columnCells, rowCells, insideFirst, insideLast);
+            const std::size_t strips = inside || wideDisc ? 1 : StripCount(columnCells, rowCells, aS, aT, cell);
+            const std::size_t rowCount = rowCells.size();
+            for (std::size_t g = 0; g < strips; ++g) {
+                const std::size_t kb = rowCount * g / strips, ke = rowCount * (g + 1) / strips;
+                if (ke <= kb) continue;
+                const std::vector<std::int32_t> stripRows(rowCells.begin() + std::ptrdiff_t(kb),
+                                                          rowCells.begin() + std::ptrdiff_t(ke));
+                std::vector<double> columnMass(columnCells.size()), rowMass(stripRows.size());
+                double weight = 0.0;
+                for (std::size_t k = 0; k < columnCells.size(); ++k) {
+                    const std::int32_t q = columnCells[k];
+                    const std::int32_t first = std::max(insideFirst[q], stripRows.front());
+                    const std::int32_t last = std::min(insideLast[q], stripRows.back());
+                    columnMass[k] = columns.cellWeight[uc][k] * rangeSum(rowCells, rowSums, first, last);
+                    weight += columnMass[k];
+                }
+                if (!(weight > 0.0)) continue;
+                for (std::size_t k = 0; k < stripRows.size(); ++k) {
+                    const std::int32_t r = stripRows[k];
+                    rowMass[k] =
+                        rows.cellWeight[vc][kb + k] * rangeSum(columnCells, columnSums, insideFirst[r], insideLast[r]);
+                }
+                CameraKernel kernel;
+                kernel.weight = weight / discCells;
+                kernel.columns = MakeMarginal(columnCells, columnMass, aS, cell);
+                kernel.rows = MakeMarginal(stripRows, rowMass, aT, cell);
+                // Kernels inside the disc share their camera column's taps along
+                // s; each of the rim's has its own.
+                kernel.group = inside ? uc : -1 - std::int64_t(kernels.size());
+                kernel.inside = inside;
+                const std::size_t camera = std::size_t(uc) + std::size_t(lightField.uCount) * std::size_t(vc);
+                kernels.push_back(std::move(kernel));
+                images.push_back(lightField.samples.get() +
+                                 camera * std::size_t(lightField.sCount) * std::size_t(lightField.tCount));
+            }
+        }
+    }
+
+    // The groups, then the table sizes.
+    const std::size_t w = std::size_t(width), h = std::size_t(height);
+    std::vector<std::size_t> groupKernel;  // the kernel whose columns stand for its group
+    for (std::size_t c = 0; c < kernels.size(); ++c) {
+        std::size_t g = 0;
+        while (g < groupKernel.size() && kernels[groupKernel[g]].group != kernels[c].group &&
+               !SameColumns(kernels[groupKernel[g]], kernels[c]))
+            ++g;
+        if (g == groupKernel.size()) {
+            groupKernel.push_back(c);
+            plan.groups.emplace_back();
+        }
+        if (kernels[c].inside && !kernels[groupKernel[g]].inside) groupKernel[g] = c;
+        plan.groups[g].cameras.push_back(c);
+    }
+    std::size_t columnWeights = 0, rowWeights = 0, cellColumnWeights = 0, cellRowWeights = 0;
+    const auto place = [](AxisTaps& axis, std::size_t index, std::int32_t taps, std::size_t n, std::size_t& weights) {
+        axis.taps = taps;
+        axis.positions = index * n;
+        axis.weights = weights;
+        weights += n * std::size_t(taps);
+    };
+    plan.cameras.resize(kernels.size());
+    for (std::size_t c = 0; c < kernels.size(); ++c) {
+        ConvergedCamera& camera = plan.cameras[c];
+        camera.image = images[c];
+        place(camera.row, c, TapCount(kernels[c].rows, lightField.tCount, interpolate), h, rowWeights);
+        if (interpolate)
+            place(camera.cellRow, c, TapCount(kernels[c].rows, lightField.tCount, false), h, cellRowWeights);
+    }
+    for (std::size_t g = 0; g < plan.groups.size(); ++g) {
+        const Marginal& columns = kernels[groupKernel[g]].columns;
+        place(plan.groups[g].column, g, TapCount(columns, lightField.sCount, interpolate), w, columnWeights);
+        if (interpolate)
+            place(plan.groups[g].cellColumn, g, TapCount(columns, lightField.sCount, false), w, cellColumnWeights);
+    }
+    const auto size = [](ConvergedTables& tables, std::size_t positions, std::size_t weights) {
+        tables.first.resize(positions);
+        tables.hit.resize(positions);
+        tables.weight.resize(weights);
+    };
+    size(plan.columns, plan.groups.size() * w, columnWeights);
+    size(plan.rows, kernels.size() * h, rowWeights);
+    if (interpolate) {
+        size(plan.cellColumns, plan.groups.size() * w, cellColumnWeights);
+        size(plan.cellRows, kernels.size() * h, cellRowWeights);
+    }
+
+    // The unshifted scaled coordinates of the pixels, from s and t as a pass
+    // forms them.
+    std::vector<double> columnS(w), rowT(h);
+    for (std::int32_t j = 0; j < width; ++j)
+        columnS[std::size_t(j)] = (lightField.sCount - 1.0) * double(static_cast<float>(j / double(width)));
+    for (std::int32_t i = 0; i < height; ++i)
+        rowT[std::size_t(i)] = (lightField.tCount - 1.0) * (1.0 - double(static_cast<float>(i / double(height))));
+
+    // A lookup hits where its cell lies within the limits, which with
+    // interpolation leave room for the upper neighbour.
+    const double sLimit = interpolate ? lightField.sCount - 1.0 : double(lightField.sCount);
+    const double tLimit = interpolate ? lightField.tCount - 1.0 : double(lightField.tCount);
+    const auto fillAxis = [](const Marginal& m, const std::vector<double>& base, std::int32_t count, double limit,
+                             bool blend, const AxisTaps& axis, double scale, ConvergedTables& tables) {
+        FillTaps(m, base.data(), static_cast<std::int32_t>(base.size()), count, limit, blend, axis.taps, scale,
+                 &tables.first[axis.positions], &tables.weight[axis.weights], &tables.hit[axis.positions]);
+    };
+    // Columns sum to the hit share; rows carry the camera's weight.
+    const PassWorkers::RowWork fillRows = [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t c = begin; c < end; ++c) {
+            const ConvergedCamera& camera = plan.cameras[std::size_t(c)];
+            const Marginal& rows = kernels[std::size_t(c)].rows;
+            fillAxis(rows, rowT, lightField.tCount, tLimit, interpolate, camera.row, 1.0 / discCells, plan.rows);
+            if (interpolate)
+                fillAxis(rows, rowT, lightField.tCount, tLimit, false, camera.cellRow, 1.0 / discCells, plan.cellRows);
+        }
+    };
+    const PassWorkers::RowWork fillColumns = [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t g = begin; g < end; ++g) {
+            const ConvergedGroup& group = plan.groups[std::size_t(g)];
+            const CameraKernel& kernel = kernels[groupKernel[std::size_t(g)]];
+            const double scale = 1.0 / (kernel.weight * discCells);
+            fillAxis(kernel.columns, columnS, lightField.sCount, sLimit, interpolate, group.column, scale,
+                     plan.columns);
+            if (interpolate)
+                fillAxis(kernel.columns, columnS, lightField.sCount, sLimit, false, group.cellColumn, scale,
+                         plan.cellColumns);
+        }
+    };
+    // A worker that runs out of memory says so, and the caller hears it.
+    std::atomic<bool> allocated{true};
+    const auto guarded = [&allocated](const PassWorkers::RowWork& work) -> PassWorkers::RowWork {
+        return [&allocated, &work](std::int32_t begin, std::int32_t end) {
+            try {
+                work(begin, end);
+            } catch (const std::bad_alloc&) {
+                allocated = false;
+            }
+        };
+    };
+    workers.Run(static_cast<std::int32_t>(kernels.size()), guarded(fillRows));
+    workers.Run(static_cast<std::int32_t>(plan.groups.size()), guarded(fillColumns));
+    if (!allocated) throw std::bad_alloc();
+}
