@@ -496,7 +496,11 @@ class LimitsTest(ViewerCase):
     wherever a thread cannot start or a buffer cannot be had, the view is
     grey or the picture, and the dialog answers its keys and closes."""
 
-    LIMITS = ["--as=800000000", "--as=1000000000", "--as=1500000000", "--nproc=3", "--nproc=24"]
+    # Below 600 MB the OpenGL driver cannot load, and the grey view takes
+    # the place of the GL window this test finds the view by (NoContextTest
+    # covers that view).
+    LIMITS = ["--as=600000000", "--as=800000000", "--as=1000000000", "--as=1500000000",
+              "--nproc=3", "--nproc=8", "--nproc=24"]
 
     def test_limited_viewer_stays_responsive_and_closes(self):
         with tempfile.TemporaryDirectory() as tmp:
