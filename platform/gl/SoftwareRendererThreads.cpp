@@ -1,12 +1,10 @@
 #include "platform/gl/SoftwareRendererThreads.h"
 
+#include <pthread.h>
+#include <sys/mman.h>
+
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,32 +12,51 @@ namespace mirelo {
 
 namespace {
 
-// Whether count threads can run at once, each with its own stack and its own
-// malloc arena, as the rasteriser's and the renderer's threads have.
-bool CanRunThreadsAtOnce(unsigned count) {
-    std::mutex mutex;
-    std::condition_variable released;
+// What each thread of the rasteriser's or the renderer's will take of the
+// address space: its stack (glibc's default) and its own malloc arena.
+constexpr std::size_t kThreadBytes = (std::size_t(8) + 64) << 20;
+// The probe's own threads need next to no stack.
+constexpr std::size_t kProbeStackBytes = 64 << 10;
+
+struct Probe {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t released = PTHREAD_COND_INITIALIZER;
     bool done = false;
-    std::vector<std::thread> threads;
-    bool all = true;
-    try {
-        threads.reserve(count);
-        for (unsigned i = 0; i < count; ++i)
-            threads.emplace_back([&] {
-                std::unique_ptr<char[]> touch(new (std::nothrow) char[64]);
-                std::unique_lock<std::mutex> lock(mutex);
-                released.wait(lock, [&] { return done; });
-            });
-    } catch (const std::exception&) {  // std::system_error, or std::bad_alloc for the vector
-        all = false;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-    }
-    released.notify_all();
-    for (std::thread& t : threads) t.join();
-    return all;
+    bool spaceShort = false;  // a thread could not reserve its share
+};
+
+// Reserves a thread's share of the address space, holds it until the probe
+// is done, and gives it back: reserved by mmap, not taken by malloc, since an
+// arena would stay for the process's life and take the room the driver
+// then needs.
+void* HoldShare(void* argument) {
+    Probe& probe = *static_cast<Probe*>(argument);
+    void* share = mmap(nullptr, kThreadBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    pthread_mutex_lock(&probe.mutex);
+    if (share == MAP_FAILED) probe.spaceShort = true;
+    while (!probe.done) pthread_cond_wait(&probe.released, &probe.mutex);
+    pthread_mutex_unlock(&probe.mutex);
+    if (share != MAP_FAILED) munmap(share, kThreadBytes);
+    return nullptr;
+}
+
+// Whether count such threads can run at once.
+bool CanRunThreadsAtOnce(unsigned count) {
+    Probe probe;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kProbeStackBytes);
+    std::vector<pthread_t> threads(count);
+    unsigned started = 0;
+    while (started < count && pthread_create(&threads[started], &attributes, HoldShare, &probe) == 0) ++started;
+    pthread_attr_destroy(&attributes);
+
+    pthread_mutex_lock(&probe.mutex);
+    probe.done = true;
+    pthread_cond_broadcast(&probe.released);
+    pthread_mutex_unlock(&probe.mutex);
+    for (unsigned i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
+    return started == count && !probe.spaceShort;
 }
 
 }  // namespace
