@@ -206,8 +206,12 @@ class WaylandNoContextTest(WaylandCase):
         w, h = self.view_size()
         with tempfile.TemporaryDirectory() as no_drivers:
             with self.viewer(self.lightfield, env={"LIBGL_DRIVERS_PATH": no_drivers}) as viewer:
+                # The reason comes from the render thread once its context
+                # fails, which may be after the view first shows grey.
+                reasons = lambda: [line for line in viewer.stderr().splitlines() if line.startswith("mirelo:")]
+                wait_for(lambda: reasons() or not viewer.running(), 30, "the viewer to say why it has no OpenGL")
                 self.assertEqual(self.wait_for_grey_view(viewer, "a grey view without OpenGL"), (w, h))
-                ours = [line for line in viewer.stderr().splitlines() if line.startswith("mirelo:")]
+                ours = reasons()
                 self.assertEqual(len(ours), 1, f"the viewer wrote:\n{viewer.stderr()}")
                 self.assertIn("OpenGL", ours[0])
 
