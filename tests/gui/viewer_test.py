@@ -10,6 +10,7 @@ Usage: viewer_test.py --mirelo PATH --render PATH --sample PATH --pack PATH [uni
 import argparse
 import os
 import random
+import re
 import signal
 import struct
 import subprocess
@@ -22,6 +23,12 @@ import xdnd
 import xsession as x
 
 TITLE = "Light Field Viewer"
+# Xlib's own warning, now and then at a close after many swaps, of an event
+# whose 16-bit sequence number lies more than 65536 requests back. Xlib
+# carries on and the close ends as it should: the line is Xlib's, not
+# something the viewer says, and is set aside where the viewer must be quiet.
+XLIB_SEQUENCE_LOST = re.compile(r"^Xlib: sequence lost \(0x[0-9a-f]+ > 0x[0-9a-f]+\) in reply type 0x[0-9a-f]+!\n",
+                                re.MULTILINE)
 GREY = (127, 127, 127)
 TOOLS = {}
 DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "desktop",
@@ -183,7 +190,7 @@ class ViewerCase(unittest.TestCase):
         """The viewer ends with status, having written nothing (what it wrote
         is shown when it did: a sanitizer's report, say)."""
         code = viewer.wait_exit(timeout=timeout)
-        said = viewer.output.decode(errors="replace")
+        said = XLIB_SEQUENCE_LOST.sub("", viewer.output.decode(errors="replace"))
         self.assertEqual((code, said), (status, ""), f"exit status {code}, and the viewer wrote:\n{said[-6000:]}")
 
     def assertViewBecomes(self, viewer, expected, what):
