@@ -12,6 +12,9 @@ packages=(
   weston
   # the numpy peer of the converged renderer's benchmark (bench/shift_and_sum.py)
   python3-numpy
+  # the comma-decimal locales the locale tests run the viewer in, and the
+  # bash-completion that the completion test loads ours into
+  locales-all bash-completion
   # what the install tests check the desktop files, manual pages and package with
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev groff-base lintian
   # what cpack -G DEB needs to tell the programs from the other files
