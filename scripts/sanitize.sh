@@ -19,8 +19,12 @@ address) build=build-asan sanitizers=address,undefined ;;
 thread)
   # Two viewer tests stay out: the thread sanitizer makes their long renders
   # and their 16 s import about ten times slower, past the waits they are
-  # built around. Every other core, window and viewer test runs.
-  build=build-tsan sanitizers=thread labels=(-L 'core|platform|gui' -E 'gui[.]viewer[.](ViewRenderTest|SlowLoadTest)')
+  # built around. So does the converged renderer's accuracy table, whose
+  # long progressive runs take half a minute a case under it; the
+  # renderer's threads are checked by its own tests, which run. Every other
+  # core, window and viewer test runs.
+  build=build-tsan sanitizers=thread
+  labels=(-L 'core|platform|gui' -E 'gui[.]viewer[.](ViewRenderTest|SlowLoadTest)|ConvergedAccuracy[.]')
   targets=(--target mirelo mirelo-render mirelo-sample mirelo-pack mirelo_core_tests mirelo_platform_tests
     mirelo_platform_gui_tests)
   ;;
