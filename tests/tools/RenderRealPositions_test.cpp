@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PackScene.h"
 #include "StillRender.h"
 #include "ToolRun.h"
 #include "lightfield/FocusModel.h"
@@ -177,5 +178,37 @@ TEST_F(RenderRealPositionsTest, FocusByDisparityIsFocusAtTheModelsPosition) {
                           Render(file, With(path, {"--dof-size", "3", "--focus", Exact(end)})));
             }
         }
+    }
+}
+
+// The focus range mirelo-pack prints, six digits of the disparities that
+// Focal Distance 0 and 10 focus, is what --focus-disparity takes for those
+// ends, for views resampled to another width than height.
+TEST_F(RenderRealPositionsTest, ThePrintedFocusRangeOfAPackedFileFocusesItsEnds) {
+    const std::string folder = m_dir.File("views");
+    ASSERT_EQ(RunTool("/bin/mkdir", {folder}).exitStatus, 0);
+    WriteSceneViews(SampleGrid{48, 32, 5, 5}, folder, [](const SampleGrid&, int row, int column) {
+        char name[32];
+        std::snprintf(name, sizeof name, "out_%02d_%02d", row, column);
+        return std::string(name);
+    });
+    const ToolResult packed =
+        RunTool(PackTool(), {folder, "-o", m_dir.File("packed.lf"), "--disparity", "0.125:1", "--size", "32x32"});
+    ASSERT_EQ(packed.exitStatus, 0) << packed.err;
+    double nearest = 0.0, farthest = 0.0;
+    const std::size_t at = packed.out.find("Focus range: ");
+    ASSERT_NE(at, std::string::npos) << packed.out;
+    ASSERT_EQ(std::sscanf(packed.out.c_str() + at,
+                          "Focus range: Focal Distance 0 focuses disparity %lf, 10 focuses %lf", &nearest, &farthest),
+              2)
+        << packed.out;
+    const std::string line = packed.out.substr(at, packed.out.find('\n', at) - at);
+    for (const std::vector<std::string>& path : Paths()) {
+        SCOPED_TRACE(path[0] + ", " + line);
+        const auto nearText = Rounded(nearest), farText = Rounded(farthest);
+        EXPECT_EQ(Render("packed.lf", With(path, {"--focus-disparity", nearText})),
+                  Render("packed.lf", With(path, {"--focus", "0"})));
+        EXPECT_EQ(Render("packed.lf", With(path, {"--focus-disparity", farText})),
+                  Render("packed.lf", With(path, {"--focus", "10"})));
     }
 }
