@@ -11,11 +11,10 @@
 
 #include <unistd.h>
 
-#include "PngFile.h"
-#include "PpmFile.h"
 #include "SameFile.h"
 #include "StillRender.h"
 #include "ToolArguments.h"
+#include "import/ImageEncoding.h"
 #include "lightfield/LightField.h"
 #include "lightfield/SampleMemory.h"
 #include "lightfield/TemporaryFiles.h"
@@ -52,8 +51,6 @@ const char kUsage[] =
     "Exit status: 0 when the image is written, 1 when the light field cannot be\n"
     "read or the image cannot be written, 2 for a mistake on the command line.\n";
 
-enum class ImageFormat { Png, Ppm };
-
 struct Options {
     std::string input;
     std::string output;
@@ -69,15 +66,6 @@ struct Options {
     bool help = false;
     bool version = false;
 };
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-    if (text.size() < tail.size()) return false;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        const char c = text[text.size() - tail.size() + i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != tail[i]) return false;
-    }
-    return true;
-}
 
 std::int32_t Position(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max) {
     return std::int32_t(ParseInteger(option, text, min, max));
@@ -134,12 +122,9 @@ Options ParseOptions(int argc, char** argv) {
     if (o.converged && o.seedGiven) throw UsageError("--converged draws no aperture points: leave out --seed");
     if (o.input.empty()) throw UsageError("no light field file given");
     if (o.output.empty()) throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
-    if (EndsWith(o.output, ".png"))
-        o.format = ImageFormat::Png;
-    else if (EndsWith(o.output, ".ppm"))
-        o.format = ImageFormat::Ppm;
-    else
-        throw UsageError("the output file must end in .png or .ppm, not '" + o.output + "'");
+    const std::optional<ImageFormat> format = ImageFormatOf(o.output);
+    if (!format) throw UsageError("the output file must end in .png or .ppm, not '" + o.output + "'");
+    o.format = *format;
     return o;
 }
 
@@ -207,9 +192,7 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    const bool written = options.format == ImageFormat::Png ? WritePng(options.output, image, error)
-                                                            : WritePpm(options.output, image, error);
-    if (!written) {
+    if (!WriteImageFile(options.output, image, options.format, error)) {
         std::fprintf(stderr, "mirelo-render: %s\n", error.c_str());
         return 1;
     }
