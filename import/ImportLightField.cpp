@@ -16,6 +16,7 @@
 #include "import/NumberText.h"
 #include "import/ViewExtraction.h"
 #include "import/ViewResampling.h"
+#include "lightfield/FocusModel.h"
 
 namespace {
 
@@ -396,9 +397,9 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
     result.header = PackedHeader(width, height, plan.columns, plan.rows, focus, aspect);
     if (!range && plan.headerFloats) {
         SetHeaderFloats(result.header, *plan.headerFloats);
-        const LightFieldHeader& h = result.header;
-        focus.focusNear = 2.0 * h.refocusNumerator * h.apertureScale / (double(h.refocusDivisor) * h.focusScale);
-        focus.focusFar = focus.focusNear / 4.0;
+        const FocusTerms terms = FocusTermsOf(result.header);
+        focus.focusNear = InFocusDisparityAtPosition(terms, kFocusPositionMin);
+        focus.focusFar = InFocusDisparityAtPosition(terms, kFocusPositionMax);
     }
 
     summary.layout = LayoutName(plan.layout);

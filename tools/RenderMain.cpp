@@ -7,10 +7,12 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
 
+#include "FocusDisparity.h"
 #include "SameFile.h"
 #include "StillRender.h"
 #include "ToolArguments.h"
@@ -37,8 +39,11 @@ const char kUsage[] =
     "                           time in seconds)\n"
     "  --threads N              threads that share the work, 1 to 256 (default:\n"
     "                           one per core); any number gives the same image\n"
-    "  --dof-size P             Depth of Field, 1 to 10 (default 1)\n"
+    "  --dof-size A             Depth of Field, 1 to 10 (default 1)\n"
     "  --focus P                Focal Distance, 0 to 10 (default 5)\n"
+    "  --focus-disparity D      the Focal Distance that brings disparity D (pixels\n"
+    "                           of the file's views per camera step) into focus\n"
+    "                           (not with --focus)\n"
     "  --translate-x P          Translate X, 0 to 100 (default 50)\n"
     "  --translate-y P          Translate Y, 0 to 100 (default 50)\n"
     "  --interpolation on|off   Enable Interpolation (default on)\n"
@@ -47,7 +52,8 @@ const char kUsage[] =
     "  --version                print the version and exit\n"
     "  --                       end of the options: FILE.lf may start with '-'\n"
     "A long option's value may also follow it after '=', and -o's follow it\n"
-    "directly (-oOUT.png).\n"
+    "directly (-oOUT.png). Slider positions may lie between the viewer's steps\n"
+    "(--focus 2.5), with a decimal point in every locale.\n"
     "Exit status: 0 when the image is written, 1 when the light field cannot be\n"
     "read or the image cannot be written, 2 for a mistake on the command line.\n";
 
@@ -63,12 +69,14 @@ struct Options {
     bool seedGiven = false;
     int threads = 0;  // 0: one per core
     ControlPositions positions;
+    bool focusGiven = false;
+    std::optional<double> focusDisparity;  // becomes positions.focalDistance once the file is read
     bool help = false;
     bool version = false;
 };
 
-std::int32_t Position(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max) {
-    return std::int32_t(ParseInteger(option, text, min, max));
+double Position(const std::string& option, const std::string& text, double min, double max) {
+    return ParseReal(option, text, min, max);
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -99,6 +107,9 @@ Options ParseOptions(int argc, char** argv) {
             o.positions.depthOfField = Position(name, args.Value(), 1, 10);
         } else if (name == "--focus") {
             o.positions.focalDistance = Position(name, args.Value(), 0, 10);
+            o.focusGiven = true;
+        } else if (name == "--focus-disparity") {
+            o.focusDisparity = ParseFiniteReal(name, args.Value());
         } else if (name == "--translate-x") {
             o.positions.translateX = Position(name, args.Value(), 0, 100);
         } else if (name == "--translate-y") {
@@ -120,6 +131,8 @@ Options ParseOptions(int argc, char** argv) {
     if (o.help || o.version) return o;
     if (o.converged && o.passesGiven) throw UsageError("--converged renders no passes: leave out --passes");
     if (o.converged && o.seedGiven) throw UsageError("--converged draws no aperture points: leave out --seed");
+    if (o.focusGiven && o.focusDisparity)
+        throw UsageError("--focus and --focus-disparity both set the focus: give one of them");
     if (o.input.empty()) throw UsageError("no light field file given");
     if (o.output.empty()) throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
     const std::optional<ImageFormat> format = ImageFormatOf(o.output);
@@ -175,6 +188,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirelo-render: %s holds no light field samples: a count is zero\n",
                      options.input.c_str());
         return 1;
+    }
+
+    if (options.focusDisparity) {
+        std::string why;
+        const std::optional<double> position = FocusPositionOfDisparity(lightField, *options.focusDisparity, why);
+        if (!position) {
+            std::fprintf(stderr, "mirelo-render: %s: %s\n", options.input.c_str(), why.c_str());
+            return 2;
+        }
+        options.positions.focalDistance = *position;
     }
 
     // Render, with progress when someone is watching.

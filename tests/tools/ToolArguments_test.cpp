@@ -50,12 +50,12 @@ const BadCommandLine kBadCommandLines[] = {
     {"render", {"IN", "-o", "OUT.ppm", "--threads", "257"}, "--threads must be a whole number from 1 to 256"},
     {"render", {"IN", "-o", "OUT.ppm", "--threads"}, "--threads needs a value"},
     // Positions outside their sliders' ranges.
-    {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "0"}, "--dof-size must be a whole number from 1 to 10"},
-    {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "11"}, "--dof-size must be a whole number from 1 to 10"},
-    {"render", {"IN", "-o", "OUT.ppm", "--focus", "-1"}, "--focus must be a whole number from 0 to 10"},
-    {"render", {"IN", "-o", "OUT.ppm", "--focus", "11"}, "--focus must be a whole number from 0 to 10"},
-    {"render", {"IN", "-o", "OUT.ppm", "--translate-x", "101"}, "--translate-x must be a whole number from 0 to 100"},
-    {"render", {"IN", "-o", "OUT.ppm", "--translate-y", "-1"}, "--translate-y must be a whole number from 0 to 100"},
+    {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "0"}, "--dof-size must be a number from 1 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "11"}, "--dof-size must be a number from 1 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus", "-1"}, "--focus must be a number from 0 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus", "11"}, "--focus must be a number from 0 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--translate-x", "101"}, "--translate-x must be a number from 0 to 100"},
+    {"render", {"IN", "-o", "OUT.ppm", "--translate-y", "-1"}, "--translate-y must be a number from 0 to 100"},
     {"render", {"IN", "-o", "OUT.ppm", "--interpolation", "yes"}, "--interpolation must be 'on' or 'off'"},
     {"render", {"IN", "-o", "OUT.ppm", "--depth-of-field", "1"}, "--depth-of-field must be 'on' or 'off'"},
     // mirelo-sample.
