@@ -76,14 +76,13 @@ FrameNaming ReadFrameNaming(const std::string& output, std::size_t frames, const
     const std::size_t slash = output.rfind('/');
     const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
     if (percent < nameAt)
-        throw UsageError("the output pattern '" + output + "' has its frame number in a folder's name: " +
-                         "put it in the file name");
+        throw UsageError("the output pattern '" + output +
+                         "' has its frame number in a folder's name: " + "put it in the file name");
     const std::size_t end = IntegerConversionEnd(output, percent);
     if (end == std::string::npos || output.find('%', end) != std::string::npos)
         throw UsageError("the output pattern '" + output + "' must hold exactly one integer conversion, such as " +
                          "%02d, and no other '%'");
-    if (!format)
-        throw UsageError("the output pattern must end in .png or .ppm, not '" + output + "'");
+    if (!format) throw UsageError("the output pattern must end in .png or .ppm, not '" + output + "'");
     naming.place = output.substr(0, nameAt);
     naming.folder = nameAt == 0 ? "." : nameAt == 1 ? "/" : output.substr(0, nameAt - 1);
     naming.prefix = output.substr(nameAt, percent - nameAt);

@@ -19,14 +19,14 @@
 //   it is missing, in a folder that exists) of PNG files STEM_00.png ...,
 //   with as many digits as the last index needs, two at the least.
 struct FrameNaming {
-    std::string folder;     // the frames' folder, "." for a bare name
-    std::string place;      // what goes before a file's name: the folder and a '/', or nothing
-    bool isFolder = false;  // -o named the folder
-    std::string prefix;     // the file name up to the conversion
-    std::string conversion; // the conversion, such as "%02d"
-    std::string suffix;     // the rest of the file name
+    std::string folder;      // the frames' folder, "." for a bare name
+    std::string place;       // what goes before a file's name: the folder and a '/', or nothing
+    bool isFolder = false;   // -o named the folder
+    std::string prefix;      // the file name up to the conversion
+    std::string conversion;  // the conversion, such as "%02d"
+    std::string suffix;      // the rest of the file name
     ImageFormat format = ImageFormat::Png;
-    std::string stem;       // the pattern's name without number and extension, or the default
+    std::string stem;  // the pattern's name without number and extension, or the default
 
     std::string FramePath(std::size_t index) const;
     // A file beside the frames: the stem with extension, such as "stack.txt".

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "EpipolarImage.h"
+#include "FocalStack.h"
 #include "FocusDisparity.h"
 #include "SameFile.h"
 #include "StillRender.h"
@@ -71,12 +73,25 @@ struct Options {
     ControlPositions positions;
     bool focusGiven = false;
     std::optional<double> focusDisparity;  // becomes positions.focalDistance once the file is read
+    FocalStackRequest stack;               // with frames, -o names the frames
+    FrameNaming frames;
+    std::optional<EpiRequest> epi;
     bool help = false;
     bool version = false;
 };
 
 double Position(const std::string& option, const std::string& text, double min, double max) {
     return ParseReal(option, text, min, max);
+}
+
+// The exports' options go with their own and with no other export.
+void CheckExportOptions(const Options& o) {
+    if (o.stack.rangeGiven && o.stack.frames == 0) throw UsageError("--focus-range needs --focal-stack N");
+    if (o.stack.frames > 0 && o.epi) throw UsageError("--focal-stack and --epi are two exports: give one of them");
+    if (o.stack.frames > 0 && (o.focusGiven || o.focusDisparity))
+        throw UsageError("--focal-stack sets the focus of each frame: leave out --focus and --focus-disparity");
+    if (o.stack.frames > 0 && o.seedGiven && !o.passesGiven)
+        throw UsageError("--focal-stack renders converged frames unless --passes is given: --seed needs --passes");
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -118,6 +133,9 @@ Options ParseOptions(int argc, char** argv) {
             o.positions.interpolation = ParseOnOff(name, args.Value());
         } else if (name == "--depth-of-field") {
             o.positions.depthOfFieldOn = ParseOnOff(name, args.Value());
+        } else if (ReadFocalStackOption(name, args, o.stack)) {
+        } else if (name == "--epi") {
+            o.epi = ParseEpiRequest(name, args.Value());
         } else if (name == "--help" || name == "-h") {
             args.NoValue();
             o.help = true;
@@ -133,8 +151,13 @@ Options ParseOptions(int argc, char** argv) {
     if (o.converged && o.seedGiven) throw UsageError("--converged draws no aperture points: leave out --seed");
     if (o.focusGiven && o.focusDisparity)
         throw UsageError("--focus and --focus-disparity both set the focus: give one of them");
+    CheckExportOptions(o);
     if (o.input.empty()) throw UsageError("no light field file given");
     if (o.output.empty()) throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
+    if (o.stack.frames > 0) {
+        o.frames = ReadFrameNaming(o.output, std::size_t(o.stack.frames), "stack");
+        return o;
+    }
     const std::optional<ImageFormat> format = ImageFormatOf(o.output);
     if (!format) throw UsageError("the output file must end in .png or .ppm, not '" + o.output + "'");
     o.format = *format;
@@ -198,6 +221,15 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.positions.focalDistance = *position;
+    }
+
+    // The exports.
+    if (options.epi) return WriteEpipolarImage(lightField, *options.epi, options.output, options.format);
+    if (options.stack.frames > 0) {
+        const FrameRendering rendering{
+            options.size.width, options.size.height, options.passesGiven ? options.passes : 0,
+            options.seed,       options.threads,     "mirelo-render"};
+        return WriteFocalStack(lightField, options.input, options.frames, options.stack, options.positions, rendering);
     }
 
     // Render, with progress when someone is watching.
