@@ -296,8 +296,9 @@ TEST(ToolHelp, EveryProgramAnswersInEightyColumns) {
 TEST(ToolHelp, ListsTheOptionsAndSucceeds) {
     const ToolResult render = RunTool(RenderTool(), {"--help"});
     EXPECT_EQ(render.exitStatus, 0);
-    for (const char* option : {"--size", "--passes", "--seed", "--dof-size", "--focus", "--translate-x",
-                               "--translate-y", "--interpolation", "--depth-of-field"})
+    for (const char* option :
+         {"--size", "--passes", "--seed", "--dof-size", "--focus", "--translate-x", "--translate-y", "--interpolation",
+          "--depth-of-field", "--focal-stack", "--focus-range", "--epi"})
         EXPECT_NE(render.out.find(option), std::string::npos) << option;
     const ToolResult sample = RunTool(SampleTool(), {"--help"});
     EXPECT_EQ(sample.exitStatus, 0);
