@@ -12,12 +12,13 @@
 
 #include <unistd.h>
 
+#include "EpipolarImage.h"
+#include "FocalStack.h"
 #include "FocusDisparity.h"
-#include "PngFile.h"
-#include "PpmFile.h"
 #include "SameFile.h"
 #include "StillRender.h"
 #include "ToolArguments.h"
+#include "import/ImageEncoding.h"
 #include "lightfield/LightField.h"
 #include "lightfield/SampleMemory.h"
 #include "lightfield/TemporaryFiles.h"
@@ -27,6 +28,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: mirelo-render FILE.lf -o OUT.png|OUT.ppm [options]\n"
+    "       mirelo-render FILE.lf --focal-stack N -o DIR|PATTERN.png [options]\n"
+    "       mirelo-render FILE.lf --epi row=R|column=C -o OUT.png|OUT.ppm\n"
     "Renders a still of a light field as the viewer shows it after N passes, or\n"
     "with --converged the image its passes converge to; the output format follows\n"
     "the extension (.png or .ppm). Slider positions are as in the viewer.\n"
@@ -49,6 +52,17 @@ const char kUsage[] =
     "  --translate-y P          Translate Y, 0 to 100 (default 50)\n"
     "  --interpolation on|off   Enable Interpolation (default on)\n"
     "  --depth-of-field on|off  Enable Depth of Field (default on)\n"
+    "Exports, of converged frames unless --passes is given:\n"
+    "  --focal-stack N          N frames, 1 to 1000, from the nearest focus to the\n"
+    "                           farthest: -o names a folder (stack_00.png ...) or\n"
+    "                           a pattern with one integer conversion, such as\n"
+    "                           stack_%02d.png; beside them stack.txt lists each\n"
+    "                           frame's focus and in-focus disparity\n"
+    "  --focus-range A:B        the stack's focus from A to B instead, 0 to 10\n"
+    "  --epi row=R|column=C     the epipolar-plane image through the views' image\n"
+    "                           row R (or column C) across the centre row (or\n"
+    "                           column) of cameras, one image row per camera,\n"
+    "                           scaled up by a whole factor\n"
     "  --help, -h               print this help and exit\n"
     "  --version                print the version and exit\n"
     "  --                       end of the options: FILE.lf may start with '-'\n"
@@ -57,8 +71,6 @@ const char kUsage[] =
     "(--focus 2.5), with a decimal point in every locale.\n"
     "Exit status: 0 when the image is written, 1 when the light field cannot be\n"
     "read or the image cannot be written, 2 for a mistake on the command line.\n";
-
-enum class ImageFormat { Png, Ppm };
 
 struct Options {
     std::string input;
@@ -74,21 +86,25 @@ struct Options {
     ControlPositions positions;
     bool focusGiven = false;
     std::optional<double> focusDisparity;  // becomes positions.focalDistance once the file is read
+    FocalStackRequest stack;               // with frames, -o names the frames
+    FrameNaming frames;
+    std::optional<EpiRequest> epi;
     bool help = false;
     bool version = false;
 };
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-    if (text.size() < tail.size()) return false;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        const char c = text[text.size() - tail.size() + i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != tail[i]) return false;
-    }
-    return true;
-}
-
 double Position(const std::string& option, const std::string& text, double min, double max) {
     return ParseReal(option, text, min, max);
+}
+
+// The exports' options go with their own and with no other export.
+void CheckExportOptions(const Options& o) {
+    if (o.stack.rangeGiven && o.stack.frames == 0) throw UsageError("--focus-range needs --focal-stack N");
+    if (o.stack.frames > 0 && o.epi) throw UsageError("--focal-stack and --epi are two exports: give one of them");
+    if (o.stack.frames > 0 && (o.focusGiven || o.focusDisparity))
+        throw UsageError("--focal-stack sets the focus of each frame: leave out --focus and --focus-disparity");
+    if (o.stack.frames > 0 && o.seedGiven && !o.passesGiven)
+        throw UsageError("--focal-stack renders converged frames unless --passes is given: --seed needs --passes");
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -130,6 +146,9 @@ Options ParseOptions(int argc, char** argv) {
             o.positions.interpolation = ParseOnOff(name, args.Value());
         } else if (name == "--depth-of-field") {
             o.positions.depthOfFieldOn = ParseOnOff(name, args.Value());
+        } else if (ReadFocalStackOption(name, args, o.stack)) {
+        } else if (name == "--epi") {
+            o.epi = ParseEpiRequest(name, args.Value());
         } else if (name == "--help" || name == "-h") {
             args.NoValue();
             o.help = true;
@@ -145,14 +164,16 @@ Options ParseOptions(int argc, char** argv) {
     if (o.converged && o.seedGiven) throw UsageError("--converged draws no aperture points: leave out --seed");
     if (o.focusGiven && o.focusDisparity)
         throw UsageError("--focus and --focus-disparity both set the focus: give one of them");
+    CheckExportOptions(o);
     if (o.input.empty()) throw UsageError("no light field file given");
     if (o.output.empty()) throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
-    if (EndsWith(o.output, ".png"))
-        o.format = ImageFormat::Png;
-    else if (EndsWith(o.output, ".ppm"))
-        o.format = ImageFormat::Ppm;
-    else
-        throw UsageError("the output file must end in .png or .ppm, not '" + o.output + "'");
+    if (o.stack.frames > 0) {
+        o.frames = ReadFrameNaming(o.output, std::size_t(o.stack.frames), "stack");
+        return o;
+    }
+    const std::optional<ImageFormat> format = ImageFormatOf(o.output);
+    if (!format) throw UsageError("the output file must end in .png or .ppm, not '" + o.output + "'");
+    o.format = *format;
     return o;
 }
 
@@ -215,6 +236,15 @@ int main(int argc, char** argv) {
         options.positions.focalDistance = *position;
     }
 
+    // The exports.
+    if (options.epi) return WriteEpipolarImage(lightField, *options.epi, options.output, options.format);
+    if (options.stack.frames > 0) {
+        const FrameRendering rendering{
+            options.size.width, options.size.height, options.passesGiven ? options.passes : 0,
+            options.seed,       options.threads,     "mirelo-render"};
+        return WriteFocalStack(lightField, options.input, options.frames, options.stack, options.positions, rendering);
+    }
+
     // Render, with progress when someone is watching.
     std::function<void(std::int32_t)> progress;
     if (isatty(STDERR_FILENO)) progress = [&](std::int32_t pass) { ShowProgress(pass, options.passes); };
@@ -230,9 +260,7 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    const bool written = options.format == ImageFormat::Png ? WritePng(options.output, image, error)
-                                                            : WritePpm(options.output, image, error);
-    if (!written) {
+    if (!WriteImageFile(options.output, image, options.format, error)) {
         std::fprintf(stderr, "mirelo-render: %s\n", error.c_str());
         return 1;
     }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "RgbImage.h"
+#include "lightfield/RgbImage.h"
 #include "render/core/ViewSettings.h"
 
 class CLightField;
