@@ -116,8 +116,9 @@ TEST_P(ToolInterruptTest, RemovesItsTemporaryFileAndEndsByTheSignal) {
         WriteText(target, "the old output");
         // mirelo-render and mirelo-pack write their file in one go (a PNG
         // the same way as a PPM, through the same writer), 50 MB here, and
-        // may finish before the signal reaches them: then they are tried
-        // again.
+        // may finish before the signal reaches them, or the signal may come
+        // just after the output was renamed into place: either way they are
+        // tried again.
         ToolEnd end;
         for (int attempt = 0; attempt < 10; ++attempt) {
             HiddenFileWatch watch(out);
@@ -126,7 +127,9 @@ TEST_P(ToolInterruptTest, RemovesItsTemporaryFileAndEndsByTheSignal) {
             if (appeared) kill(tool.pid, signalNumber);
             end = WaitForTool(tool, 120);
             ASSERT_TRUE(appeared || end.exited) << "no temporary file within 120 s; " << end.err;
-            if (!(end.exited && end.status == 0)) break;
+            const bool finishedFirst = (end.exited && end.status == 0) ||
+                                       (!end.exited && !end.hung && ReadWholeFile(target) != "the old output");
+            if (!finishedFirst) break;
             WriteText(target, "the old output");
         }
         EXPECT_FALSE(end.hung) << "the tool did not end within 120 s of the signal";
