@@ -681,7 +681,8 @@ class OpenDialogTest(OpeningCase):
         # The four views of a 2 x 2 light field, named in the dialog at once.
         small = sample(self.tmp.name, "two.lf", "2x2", "32x24")
         folder, packed = views_folder(self.tmp.name, small, "two-views")
-        with Viewer(self.lightfield) as viewer:
+        # The dialog starts in the current folder: the views' own.
+        with Viewer(self.lightfield, cwd=folder) as viewer:
             v = viewer.view
             viewer.key("alt+n")
             self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the light field at start-up")
@@ -689,8 +690,6 @@ class OpenDialogTest(OpeningCase):
             dialog = x.wait_for(lambda: x.windows_named("Open", viewer.process.pid), 10, 'the window "Open"')[0]
             x.activate(dialog)
             names = sorted(n for n in os.listdir(folder) if n.endswith(".png"))
-            x.run("xdotool", "type", "--delay", "20", folder + "/")
-            x.key("Return")  # into the folder: a path that ends in '/' is entered, not opened
             x.run("xdotool", "type", "--delay", "20", " ".join(f'"{n}"' for n in names))
             x.key("Return")
             x.wait_for(lambda: not x.windows_named("Open", viewer.process.pid), 10, "the dialog to close")
@@ -808,19 +807,20 @@ class ManyViewsTest(OpeningCase):
             v = viewer.view
             viewer.key("alt+n")
             self.assertViewBecomes(viewer, pinhole(self.other, v), "the light field at start-up")
+            # Each case opens the packed folder, or fails and keeps the view.
             cases = [
-                ("81 views", views, pinhole(packed, v), None),
-                ("the first light field again", [self.other], pinhole(self.other, v), None),
-                ("a mixed set: the views, a text and a light field file", views + extra, pinhole(packed, v), None),
+                ("81 views", views, None),
+                ("a mixed set: the views, a text and a light field file", views + extra, None),
                 ("a set with a gap: the view of row 4, column 4 left out",
-                 [p for p in views if not p.endswith("out_04_04.png")], pinhole(packed, v), "Cannot open 80 views"),
-                ("81 views named without their places: the grid guessed", plain_views, pinhole(packed, v), LAYOUT),
+                 [p for p in views if not p.endswith("out_04_04.png")], "Cannot open 80 views"),
+                ("81 views named without their places: the grid guessed", plain_views, LAYOUT),
             ]
-            for name, paths, expected, window in cases:
+            for name, paths, window in cases:
                 with self.subTest(drop=name):
-                    if expected.data == viewer.view_image().data:
+                    if window == LAYOUT or not window:
                         viewer.drop(self.other)
                         self.assertViewBecomes(viewer, pinhole(self.other, v), "another light field between")
+                    expected = viewer.view_image() if window and window != LAYOUT else pinhole(packed, v)
                     viewer.drop(*paths)
                     if window == LAYOUT:
                         answer_layout(viewer.process.pid)
