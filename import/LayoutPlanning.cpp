@@ -117,6 +117,9 @@ bool PlanImage(const std::string& path, const ImportOptions& options, ViewPlan& 
         else if (options.columns > 0)
             layout = ImportLayout::Mosaic;
         else {
+            // Only an image that reads has a layout to ask for.
+            std::int32_t width = 0, height = 0;
+            if (!ReadImageSize(path, width, height, error)) return false;
             plan.layoutUnknown = true;
             error = path + " is one image: say how its views are laid out, with --mosaic UxV or --lenslet N";
             return false;
