@@ -1,6 +1,5 @@
 #include "app/ViewerCommandLine.h"
 
-#include <cmath>
 #include <string>
 
 #include "import/ImportArguments.h"
@@ -67,8 +66,8 @@ CString ViewerUsageText() {
            "Shows a light field and lets you move the camera across its camera grid\n"
            "and focus a synthetic aperture. FOLDER is a folder of views and IMAGE one\n"
            "image holding them, read as mirelo-pack reads them with the same options.\n"
-           "With no argument, or one that cannot be read, the view is grey and the\n"
-           "reason goes to stderr.\n"
+           "With no argument the view is grey; with one that cannot be read too, and\n"
+           "the reason goes to stderr.\n"
            "Keys: Alt+E Enable Interpolation, Alt+N Enable Depth of Field, Alt+D Depth\n"
            "of Field, Alt+F Focal Distance, Alt+T Translate X, Alt+R Translate Y; the\n"
            "arrow keys, Page Up/Down, Home and End move the focused slider; Ctrl+O\n"

@@ -72,14 +72,52 @@ std::int32_t FinestTiling(const GreyImage& g, std::int32_t length, bool across) 
     return 0;
 }
 
-// The shortest period at which the pixels look alike, both across and down,
-// much more than at the periods beside it; 0 for none.
-std::int32_t LensletPeriod(const GreyImage& g) {
-    const std::int32_t longest = std::min({kMaxSide + 1, g.width / 2, g.height / 2});
-    std::vector<double> alike(std::size_t(std::max(longest + 1, 2)), 0.0);
-    for (std::int32_t p = 1; p <= longest; ++p) alike[std::size_t(p)] = Difference(g, p, 0) + Difference(g, 0, p);
-    for (std::int32_t p = 2; p < longest; ++p)
-        if (alike[std::size_t(p)] < 0.7 * std::min(alike[std::size_t(p - 1)], alike[std::size_t(p + 1)])) return p;
+// How much more neighbouring pixels differ across one boundary in every
+// period pixels than across any other, along rows (across) or columns:
+// in a lenslet image, neighbouring pixels are neighbouring views of one
+// point but at the lenses' edges, where the view jumps from one side of the
+// grid to the other and the point moves on.
+double EdgeContrast(const GreyImage& g, std::int32_t period, bool across) {
+    const std::int32_t length = across ? g.width : g.height, other = across ? g.height : g.width;
+    const std::int32_t step =
+        std::max<std::int32_t>(1, std::int32_t(double(length) * double(other) / double(kComparedPixels)));
+    std::vector<double> sums(std::size_t(period), 0.0);
+    std::vector<std::int64_t> counts(std::size_t(period), 0);
+    for (std::int32_t line = 0; line < other; line += step)
+        for (std::int32_t i = 0; i + 1 < length; ++i) {
+            const int a = across ? g.at(i, line) : g.at(line, i);
+            const int b = across ? g.at(i + 1, line) : g.at(line, i + 1);
+            sums[std::size_t(i % period)] += std::abs(a - b);
+            ++counts[std::size_t(i % period)];
+        }
+    // The boundary that stands out most, against the one next to it in
+    // rank: a lenslet's pitch has one edge a period, its multiples two or more.
+    double edge = 0.0, second = 0.0;
+    for (std::size_t k = 0; k < sums.size(); ++k) {
+        const double mean = counts[k] > 0 ? sums[k] / double(counts[k]) : 0.0;
+        if (mean > edge) {
+            second = edge;
+            edge = mean;
+        } else {
+            second = std::max(second, mean);
+        }
+    }
+    return second > 0.0 ? edge / second : 0.0;
+}
+
+// The pitch of a lenslet image: the period whose edges stand out most,
+// across and down (the shortest of those close to it); 0 when none does.
+std::int32_t LensletPitch(const GreyImage& g) {
+    const std::int32_t longest = std::min({kMaxSide, g.width / 2, g.height / 2});
+    std::vector<double> contrast(std::size_t(std::max(longest + 1, 0)), 0.0);
+    double best = 0.0;
+    for (std::int32_t p = 2; p <= longest; ++p) {
+        contrast[std::size_t(p)] = std::min(EdgeContrast(g, p, true), EdgeContrast(g, p, false));
+        best = std::max(best, contrast[std::size_t(p)]);
+    }
+    if (best < 1.3) return 0;
+    for (std::int32_t p = 2; p <= longest; ++p)
+        if (contrast[std::size_t(p)] >= 0.8 * best) return p;
     return 0;
 }
 
@@ -87,16 +125,17 @@ LayoutGuess GuessImage(const std::string& path) {
     LayoutGuess guess;
     GreyImage g;
     if (!DecodeGrey(path, g)) return guess;
+    // A lenslet image first: its tiles look alike too, at any size.
+    if (const std::int32_t pitch = LensletPitch(g)) {
+        guess.layout = ImportLayout::Lenslet;
+        guess.pitch = pitch;
+        return guess;
+    }
     const std::int32_t columns = FinestTiling(g, g.width, true);
     const std::int32_t rows = FinestTiling(g, g.height, false);
     if (columns > 0 || rows > 0) {
         guess.columns = std::max(columns, 1);
         guess.rows = std::max(rows, 1);
-        return guess;
-    }
-    if (const std::int32_t pitch = LensletPeriod(g)) {
-        guess.layout = ImportLayout::Lenslet;
-        guess.pitch = pitch;
     }
     return guess;
 }

@@ -16,10 +16,10 @@ struct LayoutGuess {
 };
 
 // A folder (its images, or only those of onlyFiles when given) is a grid,
-// the squarest one that holds every image. An image is a mosaic when its
-// tiles of some grid look alike, the finest such grid; else a lenslet image
-// when its pixels look alike at some small period, the shortest; else a
-// mosaic with no numbers.
+// the squarest one that holds every image. An image is a lenslet image when
+// its neighbouring pixels differ most at one boundary in every N, for some N
+// up to 64; else a mosaic, on the finest grid whose tiles look alike, or
+// with no numbers when none do.
 LayoutGuess GuessLayout(const std::string& path, const std::vector<std::string>& onlyFiles);
 
 // The squarest columns x rows (columns >= rows) of count views.

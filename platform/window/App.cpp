@@ -67,10 +67,11 @@ UINT FocusedTemplateId() {
 // it starts: the application's factor multiplies the latter.
 void ApplyWindowScale(double scale) {
     if (!(scale > 0.0) || scale == 1.0) return;
-    const QByteArray given = qgetenv("QT_SCALE_FACTOR");
+    double user = 1.0;
     bool ok = false;
-    const double user = given.isEmpty() ? 1.0 : given.toDouble(&ok);
-    qputenv("QT_SCALE_FACTOR", QByteArray::number((ok || given.isEmpty() ? user : 1.0) * scale, 'g', 17));
+    const double given = qgetenv("QT_SCALE_FACTOR").toDouble(&ok);
+    if (ok && given > 0.0) user = given;
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(user * scale, 'g', 17));
 }
 
 }  // namespace
