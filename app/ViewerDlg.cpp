@@ -229,7 +229,7 @@ void CViewerDlg::ReportOpenFailure(const std::vector<std::string>& paths, const 
     std::fprintf(stderr, "mirelo: %s\n", error.c_str());
     const std::string name = std::filesystem::path(paths[0]).filename().string();
     const std::string caption =
-        paths.size() == 1 ? "Cannot open " + name : "Cannot open " + std::to_string(paths.size()) + " views";
+        paths.size() == 1 ? "Cannot open " + name : "Cannot open " + std::to_string(paths.size()) + " files";
     MessageBox(error.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
 }
 

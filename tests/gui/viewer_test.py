@@ -625,7 +625,7 @@ class DropTest(OpeningCase):
                 ("a light field file again", [self.lightfield], pinhole(self.lightfield, v), None),
                 ("a folder whose name is not UTF-8", [self.odd_folder], pinhole(self.packed, v), None),
                 ("two light field files: no views", [self.lightfield, self.other], pinhole(self.packed, v),
-                 "Cannot open 2 views"),
+                 "Cannot open 2 files"),
             ]
             for name, paths, expected, box in cases:
                 with self.subTest(drop=name):
@@ -812,7 +812,7 @@ class ManyViewsTest(OpeningCase):
                 ("81 views", views, None),
                 ("a mixed set: the views, a text and a light field file", views + extra, None),
                 ("a set with a gap: the view of row 4, column 4 left out",
-                 [p for p in views if not p.endswith("out_04_04.png")], "Cannot open 80 views"),
+                 [p for p in views if not p.endswith("out_04_04.png")], "Cannot open 80 files"),
                 ("81 views named without their places: the grid guessed", plain_views, LAYOUT),
             ]
             for name, paths, window in cases:
