@@ -971,9 +971,17 @@ class LocaleTest(ViewerCase):
 
 
 class EndOfOptionsTest(ViewerCase):
+    def test_options_of_no_meaning_here_are_ignored(self):
+        # The framework's, a bare letter, and long ones the viewer does not know.
+        with Viewer("-x", "/p", "-Embedding", "--bogus", "--unpack=x", self.lightfield, "second.lf") as viewer:
+            viewer.key("alt+n")
+            self.assertViewBecomes(viewer, pinhole(self.lightfield, viewer.view), "the first plain argument")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
     def test_a_file_after_the_end_of_options_opens_though_it_starts_with_a_dash(self):
         # Named like an option of the viewer's and of its toolkit's.
-        for name in ("-h", "-reverse"):
+        for name in ("-h", "-reverse", "--grid=0"):
             with self.subTest(name=name):
                 path = os.path.join(self.tmp.name, name)
                 subprocess.run(["cp", self.lightfield, path], check=True)
