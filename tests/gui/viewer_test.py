@@ -47,16 +47,21 @@ class ViewerEnded(AssertionError):
         self.status, self.output = status, output
 
 
+def viewer_environment(env=None):
+    """The environment a viewer runs in: this one, with env."""
+    environment = dict(os.environ)
+    environment.update(env or {})
+    # A library to keep loaded for the viewer's whole life (see scripts/sanitize.sh).
+    if os.environ.get("MIRELO_TEST_VIEWER_PRELOAD"):
+        environment["LD_PRELOAD"] = os.environ["MIRELO_TEST_VIEWER_PRELOAD"]
+    return environment
+
+
 class Viewer:
     """A running mirelo, its dialog window and its view area."""
 
     def __init__(self, *args, env=None, cwd=None, prefix=()):
-        environment = dict(os.environ)
-        environment.update(env or {})
-        # A library to keep loaded for the viewer's whole life (see scripts/sanitize.sh).
-        if os.environ.get("MIRELO_TEST_VIEWER_PRELOAD"):
-            environment["LD_PRELOAD"] = os.environ["MIRELO_TEST_VIEWER_PRELOAD"]
-        self.process = subprocess.Popen([*prefix, TOOLS["mirelo"], *args], env=environment, cwd=cwd,
+        self.process = subprocess.Popen([*prefix, TOOLS["mirelo"], *args], env=viewer_environment(env), cwd=cwd,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             found = x.wait_for(lambda: x.windows_named(TITLE, self.process.pid) or self.process.poll() is not None,
@@ -757,7 +762,8 @@ class MosaicTest(ViewerCase):
 
     def test_an_image_without_a_layout_asks_for_it_with_a_guess(self):
         packed = pack_with(self.tmp.name, "mosaic.lf", self.mosaic, "--mosaic", "9x9")
-        process = subprocess.Popen([TOOLS["mirelo"], self.mosaic], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        process = subprocess.Popen([TOOLS["mirelo"], self.mosaic], env=viewer_environment(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
         try:
             # The guess, 9 x 9, taken as it is.
             answer_layout(process.pid)
@@ -777,7 +783,8 @@ class MosaicTest(ViewerCase):
                 process.kill()
                 process.wait(10)
         # A cancel there is a cancel of the start-up: the program ends quietly.
-        process = subprocess.Popen([TOOLS["mirelo"], self.mosaic], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        process = subprocess.Popen([TOOLS["mirelo"], self.mosaic], env=viewer_environment(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
         try:
             answer_layout(process.pid, keys=("Escape",))
             out, err = process.communicate(timeout=20)
