@@ -862,11 +862,16 @@ class ScaleTest(ViewerCase):
     def test_scale_two_doubles_the_view_and_it_stays_the_core_render(self):
         with Viewer(self.lightfield) as plain:
             w, h = plain.view.width, plain.view.height
+            dialog = x.geometry(plain.window)
         for scale, expected_size in (("2", (2 * w, 2 * h)), ("1.5", None)):
             with self.subTest(scale=scale), Viewer(f"--scale={scale}", self.lightfield) as viewer:
                 v = viewer.view
                 if expected_size:
                     self.assertEqual((v.width, v.height), expected_size, f"the view at --scale={scale}")
+                    # The dialog around it too, to a pixel or two of the rounding of its parts.
+                    g = x.geometry(viewer.window)
+                    self.assertLessEqual(abs(g.width - 2 * dialog.width), 2, f"{g} against {dialog}")
+                    self.assertLessEqual(abs(g.height - 2 * dialog.height), 2, f"{g} against {dialog}")
                 else:
                     self.assertGreater(v.width, w)
                 viewer.key("alt+n")
