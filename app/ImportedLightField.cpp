@@ -1,29 +1,31 @@
 #include "app/ImportedLightField.h"
 
-#include <cstdio>
 #include <new>
 
-#include "import/ImportLightField.h"
 #include "lightfield/LightField.h"
 
-CLightField* NewImportedLightField(const std::string& path, LoadProgress& progress) {
-    ImportOptions options;
-    options.progress = [&progress](int done, int total) {
+ImportOutcome ImportViewerLightField(const std::vector<std::string>& paths, const ImportOptions& options,
+                                     LoadProgress& progress) {
+    ImportOptions counted = options;
+    counted.progress = [&progress](int done, int total) {
         progress.total.store(total, std::memory_order_relaxed);
         progress.done.store(done, std::memory_order_relaxed);
     };
-    options.cancelled = [&progress] { return progress.Cancelled(); };
+    counted.cancelled = [&progress] { return progress.Cancelled(); };
+    ImportOutcome outcome;
     ImportedLightField imported;
-    std::string error;
-    if (!ImportLightField(path, options, imported, error)) {
-        if (!progress.Cancelled()) std::fprintf(stderr, "mirelo: %s\n", error.c_str());
-        return new CLightField(std::string());
+    const bool done = paths.size() == 1 ? ImportLightField(paths[0], counted, imported, outcome.error)
+                                        : ImportLightFieldFiles(paths, counted, imported, outcome.error);
+    if (!done) {
+        if (progress.Cancelled()) outcome.error.clear();
+        outcome.layoutUnknown = imported.layoutUnknown;
+        return outcome;
     }
     // The light field as loading the packed file would give it.
     try {
-        return new CLightField(imported.header, imported.samples.get(), imported.sampleCount);
+        outcome.lightField.reset(new CLightField(imported.header, imported.samples.get(), imported.sampleCount));
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "mirelo: not enough memory for the samples of %s\n", path.c_str());
-        return new CLightField(std::string());
+        outcome.error = "not enough memory for the samples of " + paths[0];
     }
+    return outcome;
 }

@@ -1,7 +1,9 @@
 #include "app/LightFieldOpening.h"
 
+#include <filesystem>
 #include <string>
 
+#include "app/LayoutDlg.h"
 #include "app/LoadThread.h"
 #include "app/LoadingDlg.h"
 #include "lightfield/LightField.h"
@@ -11,11 +13,18 @@ namespace {
 // How long a load may take before the loading window shows.
 constexpr DWORD kQuietMilliseconds = 500;
 
-}  // namespace
+// What the loading and layout windows name: the path, or the folder of
+// several views.
+std::string ShownPath(const LightFieldSource& source) {
+    if (source.paths.size() == 1) return source.paths[0];
+    const std::string folder = std::filesystem::path(source.paths[0]).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
 
-CLightField* LoadLightFieldShowingProgress(const CString& path, CWnd* pParent) {
+LightFieldOpened LoadShowingProgress(const LightFieldSource& source, CWnd* pParent, bool& layoutUnknown) {
     CLoadThread load;
-    load.m_strPath = path;
+    load.m_source = source;
+    load.m_strPath = ShownPath(source);
     if (!load.CreateThread()) {
         // No thread to be had: load here, with nothing to show meanwhile.
         load.InitInstance();
@@ -26,11 +35,29 @@ CLightField* LoadLightFieldShowingProgress(const CString& path, CWnd* pParent) {
     // After a cancel the load stops at its next step.
     WaitForSingleObject(load.m_hThread, INFINITE);
 
-    CLightField* pLightField = load.m_pLightField;
-    load.m_pLightField = nullptr;
-    if (load.m_progress.Cancelled()) {
-        delete pLightField;
-        return nullptr;
+    LightFieldOpened opened;
+    opened.cancelled = load.m_progress.Cancelled();
+    if (opened.cancelled) return opened;  // its samples go with the load thread object
+    opened.lightField = std::move(load.m_pLightField);
+    opened.error = load.m_strError;
+    layoutUnknown = load.m_bLayoutUnknown;
+    return opened;
+}
+
+}  // namespace
+
+LightFieldOpened OpenLightFieldAskingLayout(LightFieldSource source, CWnd* pParent) {
+    bool layoutUnknown = false;
+    LightFieldOpened opened = LoadShowingProgress(source, pParent, layoutUnknown);
+    if (!layoutUnknown) return opened;
+
+    // Asked once: the layout given either opens or fails for a reason of its own.
+    CLayoutDlg dlg(source, ShownPath(source), pParent);
+    if (dlg.DoModal() != IDOK) {
+        LightFieldOpened cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
     }
-    return pLightField;
+    source.options = dlg.m_options;
+    return LoadShowingProgress(source, pParent, layoutUnknown);
 }

@@ -5,9 +5,10 @@
 #include <ctime>
 
 #include "app/LightFieldOpening.h"
-#include "app/ViewerCommandLine.h"
 #include "app/ViewerDlg.h"
+#include "import/OptionValues.h"
 #include "lightfield/ApertureRandom.h"
+#include "lightfield/LightField.h"
 #include "lightfield/SampleMemory.h"
 #include "platform/memory/HugePages.h"
 #include "res/Resources.h"
@@ -23,8 +24,20 @@ CViewerApp theApp;
 CViewerApp::CViewerApp() { AfxRegisterResources(MireloResources()); }
 
 BOOL CViewerApp::AnswerCommandLine(const std::vector<std::string>& args, int& nExitCode) {
-    const ViewerCommandLineAnswer answer = AnswerOfCommandLine(args);
-    if (answer == ViewerCommandLineAnswer::None) return FALSE;
+    try {
+        m_options = ReadViewerOptions(args);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr,
+                     "mirelo: %s\nUsage: mirelo [options] [--] [FILE.lf | FOLDER | IMAGE]\nTry 'mirelo --help'.\n",
+                     e.what());
+        nExitCode = 2;
+        return TRUE;
+    }
+    const ViewerCommandLineAnswer answer = m_options.answer;
+    if (answer == ViewerCommandLineAnswer::None) {
+        m_dWindowScale = m_options.scale;
+        return FALSE;
+    }
     std::fputs(answer == ViewerCommandLineAnswer::Help ? ViewerUsageText() : ViewerVersionText(), stdout);
     // A help that did not reach its reader (a full disk, a closed pipe) is a failure.
     nExitCode = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
@@ -47,11 +60,20 @@ BOOL CViewerApp::InitInstance() {
     UseSampleMemory(SampleMemory{&mirelo::AllocateHugePages, &mirelo::ReleaseHugePages});
 
     // The light field named on the command line, before the dialog shows; a
-    // long load shows the loading window, and a cancel there ends the program.
+    // long load shows the loading window, and a cancel there, or in the
+    // layout window, ends the program. One that cannot be read shows grey,
+    // and says why on stderr.
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
-    dlg.m_pLightField = LoadLightFieldShowingProgress(cmdInfo.m_strFileName, nullptr);
-    if (dlg.m_pLightField == nullptr) return FALSE;
+    if (!cmdInfo.m_strFileName.IsEmpty()) {
+        LightFieldSource source;
+        source.paths = {cmdInfo.m_strFileName.str()};
+        source.options = m_options.import;
+        LightFieldOpened opened = OpenLightFieldAskingLayout(source, nullptr);
+        if (opened.cancelled) return FALSE;
+        if (!opened.lightField) std::fprintf(stderr, "mirelo: %s\n", opened.error.c_str());
+        dlg.m_pLightField = opened.lightField.release();
+    }
 
     m_pMainWnd = &dlg;
     dlg.DoModal();

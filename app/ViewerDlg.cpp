@@ -1,5 +1,7 @@
 #include "app/ViewerDlg.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/AboutDlg.h"
@@ -205,33 +207,52 @@ BOOL CViewerDlg::PreTranslateMessage(MSG* pMsg) {
 
 // --- Opening another light field ------------------------------------------------
 
-void CViewerDlg::OpenLightField(const CString& path) {
-    // The render thread reads the light field: it ends before the light
-    // field goes, and the memory is free before the next one loads.
+void CViewerDlg::OpenLightField(const std::vector<std::string>& paths) {
+    // The view goes on showing the light field it has while the next one
+    // loads, and keeps it when that one cannot be opened or is cancelled.
+    LightFieldSource source;
+    source.paths = paths;
+    LightFieldOpened opened = OpenLightFieldAskingLayout(source, this);
+    if (opened.cancelled) return;
+    if (!opened.lightField) {
+        ReportOpenFailure(paths, opened.error);
+        return;
+    }
+    // The render thread reads the light field: it ends before the light field goes.
     StopRedrawThread();
     delete m_pLightField;
-    m_pLightField = LoadLightFieldShowingProgress(path, this);
-    if (m_pLightField == nullptr) m_pLightField = new CLightField(std::string());  // cancelled: grey
+    m_pLightField = opened.lightField.release();
     StartRedrawThread();
 }
 
+void CViewerDlg::ReportOpenFailure(const std::vector<std::string>& paths, const std::string& error) {
+    std::fprintf(stderr, "mirelo: %s\n", error.c_str());
+    const std::string name = std::filesystem::path(paths[0]).filename().string();
+    const std::string caption =
+        paths.size() == 1 ? "Cannot open " + name : "Cannot open " + std::to_string(paths.size()) + " files";
+    MessageBox(error.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
+}
+
 void CViewerDlg::OnFileOpen() {
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kOpenFilter, this);
-    if (dlg.DoModal() == IDOK) OpenLightField(dlg.GetPathName());
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT, kOpenFilter,
+                    this);
+    if (dlg.DoModal() == IDOK) OpenLightField(dlg.GetPathNames());
 }
 
 void CViewerDlg::OnDropFiles(HDROP hDropInfo) {
-    // One light field shows at a time: the first of the files dropped.
-    CString path;
-    const UINT length = DragQueryFile(hDropInfo, 0, nullptr, 0);
-    if (length > 0) {
+    // One file or folder is a light field; several files, the views of one.
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFile(hDropInfo, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFile(hDropInfo, i, nullptr, 0);
+        if (length == 0) continue;
         std::string buffer(length + 1, '\0');
-        DragQueryFile(hDropInfo, 0, &buffer[0], length + 1);
+        DragQueryFile(hDropInfo, i, &buffer[0], length + 1);
         buffer.resize(length);
-        path = buffer;
+        paths.push_back(buffer);
     }
     DragFinish(hDropInfo);
-    if (!path.IsEmpty()) OpenLightField(path);
+    if (!paths.empty()) OpenLightField(paths);
 }
 
 // --- The mouse on the view ------------------------------------------------------

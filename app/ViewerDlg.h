@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/Platform.h"
 #include "res/resource.h"
 
@@ -24,11 +27,13 @@ public:
     BOOL DestroyWindow() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
-    // Replaces the light field with the one at path: the render thread
-    // stops, the light field goes, the new one loads (with the loading
-    // window if that takes long) and a new render thread starts from pass
-    // one. An unreadable path or a cancelled load leaves the view grey.
-    void OpenLightField(const CString& path);
+    // Opens the light field at paths (one path, or several views of one
+    // light field) in place of the one shown: it loads (with the loading
+    // window if that takes long, and the layout window if its layout must
+    // be given), then the render thread stops, the old light field goes and
+    // a new render thread starts from pass one. One that cannot be opened
+    // leaves the view as it was, and a message box says why.
+    void OpenLightField(const std::vector<std::string>& paths);
 
     HDC m_hDC;                       // the view area's device context, lent to the render thread
     HICON m_hIcon;                   // the application icon, shared: never destroyed
@@ -56,6 +61,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void ReportOpenFailure(const std::vector<std::string>& paths, const std::string& error);
     void SetupSlider(int nID, int nMin, int nMax, int nPos, int nTicFreq);
     void StartRedrawThread();
     void StopRedrawThread();

@@ -277,6 +277,28 @@ std::optional<ImportLayout> LayoutOfName(const std::string& name) {
     return std::nullopt;
 }
 
+bool ImportLightFieldFiles(const std::vector<std::string>& files, const ImportOptions& options,
+                           ImportedLightField& result, std::string& error) {
+    namespace fs = std::filesystem;
+    if (files.empty()) {
+        error = "no files given";
+        return false;
+    }
+    ImportOptions only = options;
+    only.onlyFiles.clear();
+    const fs::path folder = fs::path(files[0]).parent_path();
+    for (const std::string& file : files) {
+        const fs::path path(file);
+        if (path.parent_path() != folder) {
+            error = "the files opened together must be in one folder, but " + file + " is not in " +
+                    (folder.empty() ? std::string(".") : folder.string());
+            return false;
+        }
+        only.onlyFiles.push_back(path.filename().string());
+    }
+    return ImportLightField(folder.empty() ? std::string(".") : folder.string(), only, result, error);
+}
+
 bool IsImportablePath(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::is_directory(path, ignored) || HasImageExtension(path);
@@ -286,7 +308,10 @@ namespace {
 
 bool Import(const std::string& path, const ImportOptions& options, ImportedLightField& result, std::string& error) {
     ViewPlan plan;
-    if (!PlanLayout(path, options, plan, error)) return false;
+    if (!PlanLayout(path, options, plan, error)) {
+        result.layoutUnknown = plan.layoutUnknown;
+        return false;
+    }
     if (options.checkInputs) {
         std::vector<std::string> files = plan.files;
         files.insert(files.end(), plan.settingsFiles.begin(), plan.settingsFiles.end());

@@ -47,10 +47,13 @@ struct ImportOptions {
     std::optional<DisparityRange> disparity;  // overrides what the input says
     bool shear = true;                        // shift the views so that every focus position has a plane
     std::int32_t cropX = 0, cropY = 0, cropWidth = 0, cropHeight = 0;  // width 0: no crop
-    std::int32_t width = 0, height = 0;                                // resample the views to this size; 0: keep
-    unsigned threads = 2;                                              // decoding threads
-    std::function<void(int done, int total)> progress;                 // hears each finished view
-    std::function<bool()> cancelled;                                   // asked before each view: true stops
+    // Not empty: the names of the only files of the folder to read, as if it
+    // held no others (the views of one light field chosen together).
+    std::vector<std::string> onlyFiles;
+    std::int32_t width = 0, height = 0;                 // resample the views to this size; 0: keep
+    unsigned threads = 2;                               // decoding threads
+    std::function<void(int done, int total)> progress;  // hears each finished view
+    std::function<bool()> cancelled;                    // asked before each view: true stops
     // Hears every file the import reads (views, parameters.cfg,
     // mirelo-pack.json) once the layout is planned, before any view is
     // decoded; false stops the import with the error it gives.
@@ -76,6 +79,7 @@ struct ImportedLightField {
     std::size_t sampleCount = 0;  // of samples
     ImportSummary summary;
     bool optionAtFault = false;  // on failure: an option's value was wrong (--disparity), not the input
+    bool layoutUnknown = false;  // on failure: the layout cannot be told from the input; options can give it
 };
 
 // Imports path, a folder or an image. On failure returns false with a
@@ -84,6 +88,12 @@ struct ImportedLightField {
 // kMaxLightFieldSampleBytes is refused before anything is decoded.
 bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
                       std::string& error);
+
+// Imports files, several files of one folder, as that folder holding just
+// them: the views of one light field chosen together. Files of different
+// folders are refused, with a message.
+bool ImportLightFieldFiles(const std::vector<std::string>& files, const ImportOptions& options,
+                           ImportedLightField& result, std::string& error);
 
 // Whether the viewer should import path rather than load it as a light
 // field file: a folder, or a file with an image's extension.

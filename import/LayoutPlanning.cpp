@@ -1,5 +1,6 @@
 #include "import/LayoutPlanning.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -32,6 +33,16 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names, std:
 bool PlanFolder(const std::string& folder, const ImportOptions& options, ViewPlan& plan, std::string& error) {
     std::vector<std::string> names;
     if (!ListFolder(folder, names, error)) return false;
+    if (!options.onlyFiles.empty()) {
+        // The files chosen, as if the folder held no others.
+        for (const std::string& name : options.onlyFiles) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                error = "cannot read " + folder + "/" + name + ": no such file";
+                return false;
+            }
+        }
+        names = options.onlyFiles;
+    }
     bool anyImage = false;
     for (const std::string& name : names) anyImage = anyImage || HasImageExtension(name);
     if (!anyImage) {
@@ -48,6 +59,7 @@ bool PlanFolder(const std::string& folder, const ImportOptions& options, ViewPla
         else if (LooksLikeBenchmarkFolder(names))
             layout = ImportLayout::Benchmark;
         else {
+            plan.layoutUnknown = true;
             error = folder +
                     " has neither camera-array views (out_RR_CC.png) nor benchmark views "
                     "(input_CamNNN.png with parameters.cfg): give its grid with --grid UxV";
@@ -105,6 +117,10 @@ bool PlanImage(const std::string& path, const ImportOptions& options, ViewPlan& 
         else if (options.columns > 0)
             layout = ImportLayout::Mosaic;
         else {
+            // Only an image that reads has a layout to ask for.
+            std::int32_t width = 0, height = 0;
+            if (!ReadImageSize(path, width, height, error)) return false;
+            plan.layoutUnknown = true;
             error = path + " is one image: say how its views are laid out, with --mosaic UxV or --lenslet N";
             return false;
         }

@@ -24,6 +24,7 @@ struct ViewSource {
 // each camera's view is, before anything is decoded.
 struct ViewPlan {
     ImportLayout layout = ImportLayout::Detect;
+    bool layoutUnknown = false;  // planning failed: nothing tells the layout, the options must
     std::vector<std::string> files;
     std::int32_t columns = 0, rows = 0;  // cameras
     std::int32_t width = 0, height = 0;  // pixels of one view as found

@@ -78,6 +78,10 @@ CLightField::CLightField(const std::string& path) { Load(path, nullptr); }
 
 CLightField::CLightField(const std::string& path, LoadProgress& progress) { Load(path, nullptr, &progress); }
 
+CLightField::CLightField(const std::string& path, LoadProgress& progress, LightFieldLoadReport& report) {
+    Load(path, &report, &progress);
+}
+
 CLightField::CLightField(const std::string& path, LightFieldLoadReport& report) { Load(path, &report); }
 
 CLightField::CLightField(std::FILE* file, const std::string& name, LightFieldLoadReport& report) {

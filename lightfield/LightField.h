@@ -45,6 +45,8 @@ public:
     // set once the header is read). A load stopped by progress.cancel gives
     // an empty light field, its samples already released.
     CLightField(const std::string& path, LoadProgress& progress);
+    // The same, saying in report what was wrong with the file.
+    CLightField(const std::string& path, LoadProgress& progress, LightFieldLoadReport& report);
     // A light field made in memory (an import): the header and its samples
     // in file order, copied. Counts the loader would refuse, or a sample count
     // that does not match them, give an empty light field; running out of

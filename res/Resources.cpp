@@ -4,7 +4,8 @@
 
 namespace {
 
-const DialogTemplate* const kDialogs[] = {&kViewerDialogTemplate, &kAboutDialogTemplate, &kLoadingDialogTemplate};
+const DialogTemplate* const kDialogs[] = {&kViewerDialogTemplate, &kAboutDialogTemplate, &kLoadingDialogTemplate,
+                                          &kLayoutDialogTemplate};
 
 }  // namespace
 

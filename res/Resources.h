@@ -12,6 +12,7 @@ const ResourceTable& MireloResources();
 extern const DialogTemplate kViewerDialogTemplate;   // IDD_VIEWER_DIALOG
 extern const DialogTemplate kAboutDialogTemplate;    // IDD_ABOUTBOX
 extern const DialogTemplate kLoadingDialogTemplate;  // IDD_LOADING
+extern const DialogTemplate kLayoutDialogTemplate;   // IDD_LAYOUT
 extern const StringResource kStringTable[];
 extern const std::size_t kStringTableSize;
 extern const IconResource kIconTable[];

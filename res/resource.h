@@ -16,6 +16,16 @@
 #define IDC_LOADING_TEXT 1010
 #define IDC_LOADING_PROGRESS 1011
 
+// The layout window, which asks how the views of a folder or image lie.
+#define IDD_LAYOUT 110
+#define IDC_LAYOUT_TEXT 1020
+#define IDC_LAYOUT_GRID 1021
+#define IDC_LAYOUT_MOSAIC 1022
+#define IDC_LAYOUT_LENSLET 1023
+#define IDC_LAYOUT_COLUMNS 1024
+#define IDC_LAYOUT_ROWS 1025
+#define IDC_LAYOUT_PITCH 1026
+
 #define IDM_ABOUTBOX 0x0010  // system-menu command: low four bits zero, below 0xF000
 
 #ifndef IDC_STATIC

@@ -3,20 +3,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "import/OptionValues.h"
 
 // Command-line reading shared by the tools, in GNU's conventions. Options
 // are "-n value", "-nvalue" (for the letters that take a value),
 // "--name value" or "--name=value"; a plain argument is one that does not
 // start with '-' (or is "-" alone), and every argument after "--" is plain.
-// Every problem is a UsageError, which a tool's main reports with exit status 2.
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// Every problem is a UsageError, which a tool's main reports with exit status 2;
+// the values of options are read by import/OptionValues.h.
 
 class ArgumentReader {
 public:
@@ -48,23 +45,12 @@ private:
     bool m_hasInlineValue = false;
 };
 
-// A whole number from min to max, else a UsageError that names the option.
-std::int64_t ParseInteger(const std::string& option, const std::string& text, std::int64_t min, std::int64_t max);
-
 // A real number from min to max, written the same in every locale (a
 // decimal point, never a comma), else a UsageError that names the option.
 double ParseReal(const std::string& option, const std::string& text, double min, double max);
 
 // Any finite real number, else a UsageError that names the option.
 double ParseFiniteReal(const std::string& option, const std::string& text);
-
-struct Dimensions {
-    std::int32_t width;
-    std::int32_t height;
-};
-
-// "WxH" with both from min to max.
-Dimensions ParseDimensions(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max);
 
 // "on" or "off".
 bool ParseOnOff(const std::string& option, const std::string& text);

@@ -63,6 +63,17 @@ UINT FocusedTemplateId() {
     return 0;
 }
 
+// Qt reads the desktop's scale factor, and a factor of the user's own, when
+// it starts: the application's factor multiplies the latter.
+void ApplyWindowScale(double scale) {
+    if (!(scale > 0.0) || scale == 1.0) return;
+    double user = 1.0;
+    bool ok = false;
+    const double given = qgetenv("QT_SCALE_FACTOR").toDouble(&ok);
+    if (ok && given > 0.0) user = given;
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(user * scale, 'g', 17));
+}
+
 }  // namespace
 
 // --- The command line --------------------------------------------------------
@@ -166,7 +177,9 @@ CWinApp* AfxGetApp() { return g_app; }
 void AfxEnableControlContainer() {}
 void Enable3dControlsStatic() {}
 
-int AfxMessageBox(LPCTSTR lpszText, UINT nType) {
+namespace {
+
+int ShowMessageBox(QWidget* parent, LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
     if (!QApplication::instance()) return 0;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (nType & 0xF0) {
@@ -175,14 +188,29 @@ int AfxMessageBox(LPCTSTR lpszText, UINT nType) {
     case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
     default: break;
     }
+    const char* caption = lpszCaption ? lpszCaption : g_app && g_app->m_pszAppName ? g_app->m_pszAppName : "";
+    QMessageBox box(icon, QString::fromUtf8(caption), QString::fromUtf8(lpszText ? lpszText : ""), QMessageBox::Ok,
+                    parent);
+    // Its loop answers what other threads send meanwhile, as any modal loop does.
+    box.exec();
+    return IDOK;
+}
+
+}  // namespace
+
+int AfxMessageBox(LPCTSTR lpszText, UINT nType) {
+    if (!QApplication::instance()) return 0;
     // Over the window that has the focus, modal to it.
     QWidget* parent = QApplication::activeWindow();
     if (!parent && g_app && g_app->m_pMainWnd && g_app->m_pMainWnd->m_hWnd)
         if (auto record = mirelo::OwnedRecord(g_app->m_pMainWnd->m_hWnd)) parent = record->widget;
-    QMessageBox box(icon, QString::fromUtf8(g_app && g_app->m_pszAppName ? g_app->m_pszAppName : ""),
-                    QString::fromUtf8(lpszText ? lpszText : ""), QMessageBox::Ok, parent);
-    box.exec();
-    return IDOK;
+    return ShowMessageBox(parent, lpszText, nullptr, nType);
+}
+
+int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
+    std::shared_ptr<mirelo::WindowRecord> record = mirelo::OwnedRecord(m_hWnd);
+    QWidget* parent = record && record->widget ? record->widget->window() : nullptr;
+    return ShowMessageBox(parent, lpszText, lpszCaption, nType);
 }
 
 // --- The entry point -----------------------------------------------------------
@@ -198,6 +226,7 @@ int AfxWinMain(int argc, char** argv) {
     const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + argc);
     int answered = 0;
     if (app->AnswerCommandLine(given, answered)) return answered;
+    ApplyWindowScale(app->m_dWindowScale);
 
     const std::string programName = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "program";
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {

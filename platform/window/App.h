@@ -68,6 +68,10 @@ public:
     // help." when the file is missing or nothing opens it.
     virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
 
+    // The windows' size as a multiple of what the desktop's own scale factor
+    // gives them: AnswerCommandLine may set it, before the window system starts.
+    double m_dWindowScale = 1.0;
+
     const char* m_pszAppName = nullptr;       // the title of the framework's message boxes
     const char* m_pszExeName = nullptr;       // the executable's file name without extension
     const char* m_pszHelpFilePath = nullptr;  // the executable's path with the extension ".HLP"

@@ -1,6 +1,8 @@
 #include "platform/window/detail/Controls.h"
 
 #include <QKeyEvent>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QShortcutEvent>
 
 #include <algorithm>
@@ -152,6 +154,34 @@ LRESULT CheckBox::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
     }
 }
 
+RadioButton::RadioButton(const QString& text, DWORD style, QWidget* parent)
+    : QRadioButton(text, parent), m_automatic((style & BS_TYPEMASK) == BS_AUTORADIOBUTTON) {
+    connect(this, &QRadioButton::clicked, this, [this] { identity.NotifyClicked(); });
+}
+
+void RadioButton::nextCheckState() {
+    if (m_automatic) QRadioButton::nextCheckState();
+}
+
+LRESULT RadioButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+    handled = true;
+    switch (message) {
+    case BM_GETCHECK: return isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK: setChecked(wParam == BST_CHECKED); return 0;
+    default: return HandleWidgetText(*this, message, wParam, lParam, handled);
+    }
+}
+
+// --- Edit ----------------------------------------------------------------------
+
+EditBox::EditBox(const QString& text, DWORD style, QWidget* parent) : QLineEdit(text, parent) {
+    if (style & ES_NUMBER) setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
+}
+
+LRESULT EditBox::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+    return HandleWidgetText(*this, message, wParam, lParam, handled);
+}
+
 // --- Trackbar ------------------------------------------------------------------
 
 Trackbar::Trackbar(DWORD style, QWidget* parent) : QSlider(style & TBS_VERT ? Qt::Vertical : Qt::Horizontal, parent) {
@@ -287,6 +317,12 @@ QWidget* CreateControl(const DialogItemTemplate& item, QWidget* parent, WindowKi
     if (className == "button") {
         kind = WindowKind::Button;
         const DWORD type = item.style & BS_TYPEMASK;
+        if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+            auto* w = new RadioButton(text, item.style, parent);
+            control = w;
+            identity = &w->identity;
+            return w;
+        }
         if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
             auto* w = new CheckBox(text, item.style, parent);
             control = w;
@@ -294,6 +330,13 @@ QWidget* CreateControl(const DialogItemTemplate& item, QWidget* parent, WindowKi
             return w;
         }
         auto* w = new PushButton(text, item.style, parent);
+        control = w;
+        identity = &w->identity;
+        return w;
+    }
+    if (className == "edit") {
+        kind = WindowKind::Edit;
+        auto* w = new EditBox(text, item.style, parent);
         control = w;
         identity = &w->identity;
         return w;

@@ -41,17 +41,17 @@ QStringList NameFilters(const QString& filter) {
 class OpenFileOrFolderDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
-    QString chosen;
+    QStringList chosen;
 
     void accept() override {
         const QStringList files = selectedFiles();
         if (files.size() == 1 && QFileInfo(files[0]).isDir()) {
-            chosen = files[0];
+            chosen = files;
             QDialog::accept();
             return;
         }
         QFileDialog::accept();
-        if (result() == QDialog::Accepted && !selectedFiles().isEmpty()) chosen = selectedFiles()[0];
+        if (result() == QDialog::Accepted) chosen = selectedFiles();
     }
 };
 
@@ -90,7 +90,10 @@ INT_PTR CFileDialog::DoModal() {
     // Qt's own dialog on every desktop: the one that can return a folder.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const bool several = m_bOpenFileDialog && (m_ofn.Flags & OFN_ALLOWMULTISELECT);
+    dialog.setFileMode(several             ? QFileDialog::ExistingFiles
+                       : m_bOpenFileDialog ? QFileDialog::ExistingFile
+                                           : QFileDialog::AnyFile);
     // Paths go through the file name encoding, as Qt's own do; the texts are UTF-8.
     if (m_ofn.lpstrInitialDir) dialog.setDirectory(QFile::decodeName(m_ofn.lpstrInitialDir));
     if (!m_strDefExt.IsEmpty()) dialog.setDefaultSuffix(QString::fromUtf8(m_strDefExt.GetString()));
@@ -101,6 +104,8 @@ INT_PTR CFileDialog::DoModal() {
     // The dialog's loop answers what other threads send meanwhile, as any
     // modal loop does.
     if (dialog.exec() != QDialog::Accepted || dialog.chosen.isEmpty()) return IDCANCEL;
-    m_strPathName = QFile::encodeName(dialog.chosen).toStdString();
+    m_pathNames.clear();
+    for (const QString& path : dialog.chosen) m_pathNames.push_back(QFile::encodeName(path).toStdString());
+    m_strPathName = m_pathNames[0];
     return IDOK;
 }

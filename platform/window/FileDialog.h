@@ -2,6 +2,9 @@
 
 // The desktop's dialog for choosing a file to open or a name to save under.
 
+#include <string>
+#include <vector>
+
 #include "platform/window/Wnd.h"
 
 // What the dialog is set up with; the program may change it before DoModal.
@@ -27,8 +30,10 @@ public:
     // Open button, or a folder's path typed with Enter.
     virtual INT_PTR DoModal();
 
-    CString GetPathName() const { return m_strPathName; }  // the whole path chosen
-    CString GetFileName() const;                           // its last part
+    CString GetPathName() const { return m_strPathName; }  // the whole path chosen (the first of several)
+    // Every path chosen: several with OFN_ALLOWMULTISELECT, in the order shown.
+    const std::vector<std::string>& GetPathNames() const { return m_pathNames; }
+    CString GetFileName() const;  // its last part
 
     OPENFILENAME m_ofn;
 
@@ -39,4 +44,5 @@ private:
     CString m_strFilter;
     CWnd* m_pParentWnd;
     CString m_strPathName;
+    std::vector<std::string> m_pathNames;
 };

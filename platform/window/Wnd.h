@@ -50,6 +50,9 @@ public:
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer = nullptr);
     BOOL KillTimer(UINT_PTR nIDEvent);
     void DragAcceptFiles(BOOL bAccept = TRUE);
+    // A message box over this window, modal to it: the text, titled with
+    // lpszCaption (the application's name when null). Returns IDOK once closed.
+    int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
 
     virtual BOOL DestroyWindow();
 

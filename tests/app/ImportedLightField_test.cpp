@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,8 +36,8 @@ struct LimitedImport {
     std::string err;
 };
 
-// The child imports path under the limit and exits 0 with an empty light
-// field, 2 with a full one, or as it dies; a child that waits past the
+// The child imports path under the limit and exits 0 with no light field
+// (its reason on stderr), 2 with one, or as it dies; a child that waits past the
 // watchdog is killed.
 LimitedImport ImportUnderLimit(const std::string& path, rlim_t bytes, const std::string& errPath) {
     LimitedImport result;
@@ -48,8 +49,9 @@ LimitedImport ImportUnderLimit(const std::string& path, rlim_t bytes, const std:
         const rlimit limit{bytes, bytes};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(11);
         LoadProgress progress;
-        CLightField* lightField = NewImportedLightField(path, progress);
-        ::_exit(lightField->sampleCount == 0 ? 0 : 2);
+        const ImportOutcome outcome = ImportViewerLightField({path}, ImportOptions(), progress);
+        if (!outcome.lightField) std::fprintf(stderr, "mirelo: %s\n", outcome.error.c_str());
+        ::_exit(!outcome.lightField ? 0 : 2);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     pid_t ended = 0;
@@ -65,9 +67,9 @@ LimitedImport ImportUnderLimit(const std::string& path, rlim_t bytes, const std:
 }
 
 // A folder the viewer imports whose views cannot all be decoded within the
-// memory it has gives an empty light field (the grey view) and says which
-// file it had no memory for; it never takes the viewer down.
-TEST(ImportedLightField, AnImportOutOfMemoryGivesAnEmptyLightFieldNamingTheFile) {
+// memory it has gives no light field (the view keeps what it showed) and
+// says which file it had no memory for; it never takes the viewer down.
+TEST(ImportedLightField, AnImportOutOfMemoryGivesNoLightFieldAndNamesTheFile) {
 #ifdef MIRELO_APP_SANITIZED
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address space limit";
 #endif

@@ -47,16 +47,21 @@ class ViewerEnded(AssertionError):
         self.status, self.output = status, output
 
 
+def viewer_environment(env=None):
+    """The environment a viewer runs in: this one, with env."""
+    environment = dict(os.environ)
+    environment.update(env or {})
+    # A library to keep loaded for the viewer's whole life (see scripts/sanitize.sh).
+    if os.environ.get("MIRELO_TEST_VIEWER_PRELOAD"):
+        environment["LD_PRELOAD"] = os.environ["MIRELO_TEST_VIEWER_PRELOAD"]
+    return environment
+
+
 class Viewer:
     """A running mirelo, its dialog window and its view area."""
 
     def __init__(self, *args, env=None, cwd=None, prefix=()):
-        environment = dict(os.environ)
-        environment.update(env or {})
-        # A library to keep loaded for the viewer's whole life (see scripts/sanitize.sh).
-        if os.environ.get("MIRELO_TEST_VIEWER_PRELOAD"):
-            environment["LD_PRELOAD"] = os.environ["MIRELO_TEST_VIEWER_PRELOAD"]
-        self.process = subprocess.Popen([*prefix, TOOLS["mirelo"], *args], env=environment, cwd=cwd,
+        self.process = subprocess.Popen([*prefix, TOOLS["mirelo"], *args], env=viewer_environment(env), cwd=cwd,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             found = x.wait_for(lambda: x.windows_named(TITLE, self.process.pid) or self.process.poll() is not None,
@@ -594,31 +599,54 @@ class OpeningCase(ViewerCase):
         cls.broken = make_file(os.path.join(tmp, "broken.lf"), b"not a light field")
 
 
+def dismiss_message_box(viewer, title):
+    """Waits for the viewer's message box titled title, checks that it shows
+    its text, and closes it with Enter."""
+    box = x.wait_for(lambda: x.windows_named(title, viewer.process.pid), 20, f'the message box "{title}"')[0]
+    g = x.geometry(box)
+    x.wait_for(lambda: dark_pixels(x.screenshot(g)) > 20, 10, f'the text of the message box "{title}"')
+    x.activate(box)
+    x.key("Return")
+    x.wait_for(lambda: not x.windows_named(title, viewer.process.pid), 10, f'the message box "{title}" to close')
+
+
+def reasons(viewer):
+    """The lines the viewer wrote of its own, once it has ended."""
+    return [line for line in viewer.output.decode(errors="replace").splitlines() if line.startswith("mirelo:")]
+
+
 class DropTest(OpeningCase):
-    def test_dropped_files_replace_the_light_field(self):
+    def test_dropped_files_replace_the_light_field_and_failures_keep_it(self):
         with Viewer(self.lightfield) as viewer:
             v = viewer.view
             viewer.key("alt+n")  # depth of field off: each pass is the same frame
             self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the light field at start-up")
-            # Each drop shows something other than the one before it.
+            # Each drop that opens shows something other than the one before
+            # it; one that fails says so in a message box and keeps the view.
             cases = [
-                ("a light field file", [self.other], pinhole(self.other, v)),
-                ("an image (one image needs its layout given)", [self.image], grey(v)),
-                ("a folder of views, as its packed file", [self.folder], pinhole(self.packed, v)),
-                ("a file that is no light field", [self.broken], grey(v)),
-                ("a folder whose name is not UTF-8", [self.odd_folder], pinhole(self.packed, v)),
-                ("two files: the first opens", [self.lightfield, self.other], pinhole(self.lightfield, v)),
+                ("a light field file", [self.other], pinhole(self.other, v), None),
+                ("a folder of views, as its packed file", [self.folder], pinhole(self.packed, v), None),
+                ("a file that is no light field", [self.broken], pinhole(self.packed, v), "Cannot open broken.lf"),
+                ("a light field file again", [self.lightfield], pinhole(self.lightfield, v), None),
+                ("a folder whose name is not UTF-8", [self.odd_folder], pinhole(self.packed, v), None),
+                ("two light field files: no views", [self.lightfield, self.other], pinhole(self.packed, v),
+                 "Cannot open 2 files"),
             ]
-            for name, paths, expected in cases:
+            for name, paths, expected, box in cases:
                 with self.subTest(drop=name):
                     viewer.drop(*paths)
+                    if box:
+                        dismiss_message_box(viewer, box)
                     self.assertViewBecomes(viewer, expected, f"after dropping {name}")
                     self.assertEqual(x.windows_named(TITLE, viewer.process.pid), [viewer.window],
                                      "the viewer keeps its one window and its title")
             viewer.key("Escape")
             self.assertEqual(viewer.wait_exit(), 0)
-            # Only the image said why it gave nothing: the importer's reason.
-            self.assertIn(b"say how its views are laid out", viewer.output)
+        # The reasons of the failures, in the tools' words.
+        said = reasons(viewer)
+        self.assertEqual(len(said), 2, said)
+        self.assertTrue(said[0].startswith(f"mirelo: {self.broken} holds no light field samples"), said)
+        self.assertTrue(said[1].startswith(f"mirelo: {self.tmp.name} holds no images"), said)
 
 
 class OpenDialogTest(OpeningCase):
@@ -631,7 +659,7 @@ class OpenDialogTest(OpeningCase):
                 ("a light field file's path", self.other, pinhole(self.other, v)),
                 ("Escape: nothing opens", None, pinhole(self.other, v)),
                 ("a folder's path", self.folder, pinhole(self.packed, v)),
-                ("an unreadable file's path", self.broken, grey(v)),
+                ("an unreadable file's path: the view stays", self.broken, pinhole(self.packed, v)),
             ]
             for name, path, expected in cases:
                 with self.subTest(typed=name):
@@ -645,9 +673,221 @@ class OpenDialogTest(OpeningCase):
                         x.run("xdotool", "type", "--delay", "20", path)
                         x.key("Return")
                     x.wait_for(lambda: not x.windows_named("Open", viewer.process.pid), 10, "the dialog to close")
+                    if path == self.broken:
+                        dismiss_message_box(viewer, "Cannot open broken.lf")
                     self.assertViewBecomes(viewer, expected, f"after {name}")
             viewer.key("Escape")
+            self.assertEqual(viewer.wait_exit(), 0)
+        said = reasons(viewer)
+        self.assertEqual(len(said), 1, said)
+        self.assertTrue(said[0].startswith(f"mirelo: {self.broken} holds no light field samples"), said)
+
+    def test_ctrl_o_opens_several_views_chosen_together(self):
+        # The four views of a 2 x 2 light field, named in the dialog at once.
+        small = sample(self.tmp.name, "two.lf", "2x2", "32x24")
+        folder, packed = views_folder(self.tmp.name, small, "two-views")
+        # The dialog starts in the current folder: the views' own.
+        with Viewer(self.lightfield, cwd=folder) as viewer:
+            v = viewer.view
+            viewer.key("alt+n")
+            self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the light field at start-up")
+            viewer.key("ctrl+o")
+            dialog = x.wait_for(lambda: x.windows_named("Open", viewer.process.pid), 10, 'the window "Open"')[0]
+            x.activate(dialog)
+            names = sorted(n for n in os.listdir(folder) if n.endswith(".png"))
+            x.run("xdotool", "type", "--delay", "20", " ".join(f'"{n}"' for n in names))
+            x.key("Return")
+            x.wait_for(lambda: not x.windows_named("Open", viewer.process.pid), 10, "the dialog to close")
+            self.assertViewBecomes(viewer, pinhole(packed, v), "the four views chosen together")
+            viewer.key("Escape")
             self.assertEndsQuietly(viewer)
+
+
+def pack_with(tmp, name, source, *options):
+    """source packed by mirelo-pack with options: the file the viewer must show as."""
+    out = os.path.join(tmp, name)
+    subprocess.run([TOOLS["pack"], source, "-o", out, *options], check=True, capture_output=True, timeout=120)
+    return out
+
+
+LAYOUT = "Layout of the Views"
+
+
+def answer_layout(viewer_pid, columns=None, rows=None, keys=("Return",)):
+    """Waits for the layout window of viewer_pid; gives it columns and rows
+    when given (else keeps its guess), then presses keys."""
+    window = x.wait_for(lambda: x.windows_named(LAYOUT, viewer_pid), 20, f'the window "{LAYOUT}"')[0]
+    x.activate(window)
+    if columns is not None:
+        # Alt+V is the views across, Alt+O the views down.
+        for key, value in (("alt+v", columns), ("alt+o", rows)):
+            x.key(key, "ctrl+a", "BackSpace")
+            x.run("xdotool", "type", "--delay", "20", str(value))
+    x.key(*keys)
+    x.wait_for(lambda: not x.windows_named(LAYOUT, viewer_pid), 20, "the layout window to close")
+
+
+class MosaicTest(ViewerCase):
+    """One image holding the sample's 9 x 9 views, tiled row by row."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        tmp = cls.tmp.name
+        views = os.path.join(tmp, "views")
+        subprocess.run([TOOLS["pack"], "--unpack", cls.lightfield, "-o", views],
+                       check=True, capture_output=True, timeout=120)
+        cls.mosaic = os.path.join(tmp, "mosaic.png")
+        tiles = sorted(os.path.join(views, n) for n in os.listdir(views) if n.endswith(".png"))
+        subprocess.run(["montage", *tiles, "-tile", "9x9", "-geometry", "+0+0", cls.mosaic],
+                       check=True, capture_output=True, timeout=120)
+
+    def test_the_importers_options_open_a_mosaic_as_its_packed_file(self):
+        cases = [
+            (["--mosaic=9x9"], ["--mosaic", "9x9"]),
+            (["--mosaic=9x9", "--flip-x", "--transpose"], ["--mosaic", "9x9", "--flip-x", "--transpose"]),
+            (["--size=48x40", "--mosaic=9x9", "--crop=8,8,80,80"],
+             ["--mosaic", "9x9", "--crop", "8,8,80,80", "--size", "48x40"]),
+        ]
+        for i, (given, packed_with) in enumerate(cases):
+            packed = pack_with(self.tmp.name, f"mosaic{i}.lf", self.mosaic, *packed_with)
+            with self.subTest(options=given), Viewer(*given, self.mosaic) as viewer:
+                viewer.key("alt+n")
+                self.assertViewBecomes(viewer, pinhole(packed, viewer.view), f"mirelo {' '.join(given)} mosaic.png")
+                viewer.key("alt+t", "Right", "Right")
+                self.assertViewBecomes(viewer, pinhole(packed, viewer.view, "--translate-x", "52"),
+                                       "translate X 52")
+                viewer.key("Escape")
+                self.assertEndsQuietly(viewer)
+
+    def test_an_image_without_a_layout_asks_for_it_with_a_guess(self):
+        packed = pack_with(self.tmp.name, "mosaic.lf", self.mosaic, "--mosaic", "9x9")
+        process = subprocess.Popen([TOOLS["mirelo"], self.mosaic], env=viewer_environment(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        try:
+            # The guess, 9 x 9, taken as it is.
+            answer_layout(process.pid)
+            window = x.wait_for(lambda: x.windows_named(TITLE, process.pid), 20, f'the window "{TITLE}"')[0]
+            x.activate(window)
+            x.key("alt+n")
+            view = min((g for _, g in x.children(window) if g.width > 32 and g.height > 32), key=lambda g: (g.x, g.y))
+            expected = pinhole(packed, view)
+            seen = x.wait_for(lambda: x.screenshot(view).data == expected.data, 30, "the mosaic as its packed file")
+            self.assertTrue(seen)
+            x.activate(window)
+            x.key("Escape")
+            out, err = process.communicate(timeout=20)
+            self.assertEqual((process.returncode, out + err), (0, b""))
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait(10)
+        # A cancel there is a cancel of the start-up: the program ends quietly.
+        process = subprocess.Popen([TOOLS["mirelo"], self.mosaic], env=viewer_environment(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        try:
+            answer_layout(process.pid, keys=("Escape",))
+            out, err = process.communicate(timeout=20)
+            self.assertEqual((process.returncode, out + err), (0, b""))
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait(10)
+
+
+class ManyViewsTest(OpeningCase):
+    """Files dropped together are the views of one light field."""
+
+    def test_views_dropped_together_open_as_their_folder(self):
+        tmp = self.tmp.name
+        folder, packed = views_folder(tmp, self.lightfield, "nine")
+        views = sorted(os.path.join(folder, n) for n in os.listdir(folder))
+        extra = [make_file(os.path.join(folder, "notes.txt"), b"not a view"), os.path.join(folder, "x.lf")]
+        subprocess.run(["cp", self.broken, extra[1]], check=True)
+        # The same views under names that tell no layout: a grid, row by row.
+        plain = os.path.join(tmp, "plain")
+        os.mkdir(plain)
+        for i, view in enumerate(views):
+            os.link(view, os.path.join(plain, f"view{i + 1}.png"))
+        plain_views = [os.path.join(plain, f"view{i + 1}.png") for i in range(len(views))]
+        with Viewer(self.other) as viewer:
+            v = viewer.view
+            viewer.key("alt+n")
+            self.assertViewBecomes(viewer, pinhole(self.other, v), "the light field at start-up")
+            # Each case opens the packed folder, or fails and keeps the view.
+            cases = [
+                ("81 views", views, None),
+                ("a mixed set: the views, a text and a light field file", views + extra, None),
+                ("a set with a gap: the view of row 4, column 4 left out",
+                 [p for p in views if not p.endswith("out_04_04.png")], "Cannot open 80 files"),
+                ("81 views named without their places: the grid guessed", plain_views, LAYOUT),
+            ]
+            for name, paths, window in cases:
+                with self.subTest(drop=name):
+                    if window == LAYOUT or not window:
+                        viewer.drop(self.other)
+                        self.assertViewBecomes(viewer, pinhole(self.other, v), "another light field between")
+                    expected = viewer.view_image() if window and window != LAYOUT else pinhole(packed, v)
+                    viewer.drop(*paths)
+                    if window == LAYOUT:
+                        answer_layout(viewer.process.pid)
+                    elif window:
+                        dismiss_message_box(viewer, window)
+                    self.assertViewBecomes(viewer, expected, f"after dropping {name}")
+            viewer.key("Escape")
+            self.assertEqual(viewer.wait_exit(), 0)
+        self.assertEqual(reasons(viewer), [f"mirelo: {folder}/out_04_04.png is missing: the view of row 4, column 4 "
+                                           "of the 9 x 9 grid"])
+
+
+class StartUpReasonTest(OpeningCase):
+    def test_an_unreadable_light_field_at_start_up_shows_grey_and_says_why_on_one_line(self):
+        missing = os.path.join(self.tmp.name, "missing.lf")
+        cases = [
+            ([missing], f"mirelo: cannot read {missing}: "),
+            ([self.broken], f"mirelo: {self.broken} holds no light field samples: "),
+            (["--grid=3x3", self.folder], f"mirelo: {self.folder} holds 25 images, but a grid of 3 x 3 needs 9"),
+        ]
+        for args, begins in cases:
+            with self.subTest(args=args), Viewer(*args) as viewer:
+                self.assertViewBecomes(viewer, grey(viewer.view), "the view with no light field")
+                viewer.key("Escape")
+                self.assertEqual(viewer.wait_exit(), 0)
+                said = XLIB_SEQUENCE_LOST.sub("", viewer.output.decode(errors="replace")).splitlines()
+                self.assertEqual(len(said), 1, said)
+                self.assertTrue(said[0].startswith(begins), said)
+
+
+class ScaleTest(ViewerCase):
+    def test_scale_two_doubles_the_view_and_it_stays_the_core_render(self):
+        with Viewer(self.lightfield) as plain:
+            w, h = plain.view.width, plain.view.height
+            dialog = x.geometry(plain.window)
+        for scale, expected_size in (("2", (2 * w, 2 * h)), ("1.5", None)):
+            with self.subTest(scale=scale), Viewer(f"--scale={scale}", self.lightfield) as viewer:
+                v = viewer.view
+                if expected_size:
+                    self.assertEqual((v.width, v.height), expected_size, f"the view at --scale={scale}")
+                    # The dialog around it too, to a pixel or two of the rounding of its parts.
+                    g = x.geometry(viewer.window)
+                    self.assertLessEqual(abs(g.width - 2 * dialog.width), 2, f"{g} against {dialog}")
+                    self.assertLessEqual(abs(g.height - 2 * dialog.height), 2, f"{g} against {dialog}")
+                else:
+                    self.assertGreater(v.width, w)
+                viewer.key("alt+n")
+                self.assertViewBecomes(viewer, pinhole(self.lightfield, v), f"the view at --scale={scale}")
+                viewer.key("alt+t", "Right")
+                self.assertViewBecomes(viewer, pinhole(self.lightfield, v, "--translate-x", "51"), "translate X 51")
+                viewer.key("Escape")
+                self.assertEndsQuietly(viewer)
+
+    def test_a_wrong_option_ends_with_status_2_before_any_window(self):
+        for args in (["--grid", "9x9", self.lightfield], ["--scale=0", self.lightfield], ["--mosaic=9", "x.png"]):
+            with self.subTest(args=args):
+                process = subprocess.Popen([TOOLS["mirelo"], *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                out, err = process.communicate(timeout=20)
+                self.assertEqual(process.returncode, 2, err)
+                self.assertIn(b"Try 'mirelo --help'.", err)
 
 
 # Locales whose decimal separator is a comma, where a C library's strtod
@@ -743,9 +983,17 @@ class LocaleTest(ViewerCase):
 
 
 class EndOfOptionsTest(ViewerCase):
+    def test_options_of_no_meaning_here_are_ignored(self):
+        # The framework's, a bare letter, and long ones the viewer does not know.
+        with Viewer("-x", "/p", "-Embedding", "--bogus", "--unpack=x", self.lightfield, "second.lf") as viewer:
+            viewer.key("alt+n")
+            self.assertViewBecomes(viewer, pinhole(self.lightfield, viewer.view), "the first plain argument")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
     def test_a_file_after_the_end_of_options_opens_though_it_starts_with_a_dash(self):
         # Named like an option of the viewer's and of its toolkit's.
-        for name in ("-h", "-reverse"):
+        for name in ("-h", "-reverse", "--grid=0"):
             with self.subTest(name=name):
                 path = os.path.join(self.tmp.name, name)
                 subprocess.run(["cp", self.lightfield, path], check=True)
@@ -868,6 +1116,7 @@ class SlowLoadTest(ViewerCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.slow = noise_folder(cls.tmp.name)
+        cls.other = sample(cls.tmp.name, "other.lf", "5x5", "64x48")
 
     def cancel(self, how, pid):
         """Cancels the loading window of pid, by Escape or by its Cancel button."""
@@ -908,7 +1157,7 @@ class SlowLoadTest(ViewerCase):
                 self.assertEqual(process.returncode, 0)
                 self.assertEqual(out + err, b"", "a cancel is no error")
 
-    def test_cancelling_a_later_open_leaves_grey(self):
+    def test_cancelling_a_later_open_keeps_the_view(self):
         with Viewer(self.lightfield, env=small_quarantine()) as viewer:
             v = viewer.view
             viewer.key("alt+n")
@@ -918,11 +1167,13 @@ class SlowLoadTest(ViewerCase):
                 with self.subTest(cancel=how):
                     viewer.drop(self.slow)
                     self.cancel(how, viewer.process.pid)
-                    self.assertViewBecomes(viewer, grey(v), "the view after a cancel")
+                    self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the view after a cancel")
                     # The import's half-filled samples (491 MB) are gone.
                     self.assertLess(viewer.status("VmRSS"), resident + 100_000, "kB resident after the cancel")
+                    viewer.drop(self.other)
+                    self.assertViewBecomes(viewer, pinhole(self.other, v), "opening another after a cancel")
                     viewer.drop(self.lightfield)
-                    self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "opening again after a cancel")
+                    self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "opening the first again")
             viewer.key("Escape")
             self.assertEndsQuietly(viewer)
 

@@ -13,13 +13,13 @@ namespace {
 // A command line with the words IN and OUT standing for a readable light
 // field and an output path in the scratch directory.
 struct BadCommandLine {
-    const char* tool;  // "sample" or "render"
+    const char* tool;  // "sample", "render" or "viewer"
     std::vector<std::string> args;
     const char* says;  // a piece of the message on stderr
 };
 
 std::ostream& operator<<(std::ostream& os, const BadCommandLine& c) {
-    os << "mirelo-" << c.tool;
+    os << (std::string(c.tool) == "viewer" ? std::string("mirelo") : "mirelo-" + std::string(c.tool));
     for (const std::string& a : c.args) os << " " << a;
     return os;
 }
@@ -151,6 +151,34 @@ const BadCommandLine kBadCommandLines[] = {
     {"sample", {"--", "OUT.lf", "--cameras"}, "more than one output file"},
     {"sample", {"OUT.lf", "-oOUT2.lf"}, "unknown option -oOUT2.lf"},
     {"sample", {"OUT.lf", "--cameras="}, "--cameras must be WIDTHxHEIGHT"},
+    // The viewer: the importer's options and --scale take their values
+    // joined by '=', so that the path stays the first plain argument; a bad
+    // one ends it before it looks for a display.
+    {"viewer", {"--grid", "9x9", "IN"}, "--grid needs a value, joined to it: --grid=VALUE"},
+    {"viewer", {"IN", "--mosaic"}, "--mosaic needs a value"},
+    {"viewer", {"--lenslet", "IN"}, "--lenslet needs a value"},
+    {"viewer", {"--scale", "IN"}, "--scale needs a value"},
+    {"viewer", {"--grid=0x9", "IN"}, "--grid must be WIDTHxHEIGHT with each from 1 to 4096, not '0x9'"},
+    {"viewer", {"--grid=9", "IN"}, "--grid must be WIDTHxHEIGHT"},
+    {"viewer", {"--mosaic=4097x2", "IN"}, "--mosaic must be WIDTHxHEIGHT with each from 1 to 4096"},
+    {"viewer", {"--mosaic=", "IN"}, "--mosaic must be WIDTHxHEIGHT"},
+    {"viewer", {"--lenslet=1", "IN"}, "--lenslet must be a whole number from 2 to 64, not '1'"},
+    {"viewer", {"--lenslet=2.5", "IN"}, "--lenslet must be a whole number"},
+    {"viewer", {"--views=0", "IN"}, "--views must be a whole number from 1 to 64"},
+    {"viewer", {"--flip-x=yes", "IN"}, "--flip-x takes no value"},
+    {"viewer", {"--flip-y=", "IN"}, "--flip-y takes no value"},
+    {"viewer", {"--transpose=1", "IN"}, "--transpose takes no value"},
+    {"viewer", {"--disparity=1", "IN"}, "--disparity needs MIN:MAX, not '1'"},
+    {"viewer", {"--disparity=2:1", "IN"}, "--disparity: MIN is above MAX"},
+    {"viewer", {"--disparity=a:1", "IN"}, "--disparity needs numbers, not 'a'"},
+    {"viewer", {"--size=1x10", "IN"}, "--size must be WIDTHxHEIGHT with each from 2 to 16384"},
+    {"viewer", {"--crop=1,2,3", "IN"}, "--crop needs X,Y,W,H, not '1,2,3'"},
+    {"viewer", {"--crop=0,0,0,4", "IN"}, "--crop must be a whole number from 1 to 1048576, not '0'"},
+    {"viewer", {"--layout=tiles", "IN"}, "unknown layout 'tiles'"},
+    {"viewer", {"--scale=0", "IN"}, "--scale must be a number from 0.5 to 8, not '0'"},
+    {"viewer", {"--scale=9", "IN"}, "--scale must be a number from 0.5 to 8"},
+    {"viewer", {"--scale=two", "IN"}, "--scale must be a number from 0.5 to 8"},
+    {"viewer", {"--help", "--grid=x"}, "--grid must be WIDTHxHEIGHT"},  // the mistake wins over the usage
 };
 
 class BadCommandLineTest : public ::testing::TestWithParam<BadCommandLine> {
@@ -175,7 +203,15 @@ TEST_P(BadCommandLineTest, ExitsWithStatus2AndSaysWhyWritingNothing) {
         else
             args.push_back(a);
     }
-    const ToolResult r = RunTool(std::string(c.tool) == "sample" ? SampleTool() : RenderTool(), args);
+    const std::string tool = c.tool;
+    if (tool == "viewer") {
+        // With no display: a command line that got past its check would end with status 1.
+        args.insert(args.begin(), {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=", ViewerProgram()});
+    }
+    const ToolResult r = RunTool(tool == "sample"   ? SampleTool()
+                                 : tool == "render" ? RenderTool()
+                                                    : "/usr/bin/env",
+                                 args);
 
     EXPECT_EQ(r.exitStatus, 2) << c;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c << "\nstderr: " << r.err;

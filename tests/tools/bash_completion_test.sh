@@ -6,7 +6,8 @@ set -u
 completions=$1
 declare -A path=([mirelo]=$2 [mirelo-render]=$3 [mirelo-sample]=$4 [mirelo-pack]=$5)
 declare -A options=(
-  [mirelo]="--help --version"
+  [mirelo]="--grid= --mosaic= --lenslet= --views= --layout= --flip-x --flip-y --transpose --disparity=
+            --no-shear --crop= --size= --scale= --help --version"
   [mirelo-render]="--output --size --passes --seed --threads --dof-size --focus --focus-disparity --translate-x
                    --translate-y --interpolation --depth-of-field --focal-stack --focus-range --epi
                    --help --version"

@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 
 #include "platform/base/DialogTemplate.h"
@@ -81,6 +83,30 @@ protected:
 
 private:
     bool m_automatic;
+};
+
+// "Button" with BS_RADIOBUTTON or BS_AUTORADIOBUTTON: the radio buttons of
+// one dialog are one group, of which one is checked; only the automatic
+// kind checks itself when clicked.
+class RadioButton : public QRadioButton, public ControlWindow {
+public:
+    RadioButton(const QString& text, DWORD style, QWidget* parent);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    ControlIdentity identity;
+
+protected:
+    void nextCheckState() override;
+
+private:
+    bool m_automatic;
+};
+
+// "Edit": one line of text the user types; with ES_NUMBER, digits only.
+class EditBox : public QLineEdit, public ControlWindow {
+public:
+    EditBox(const QString& text, DWORD style, QWidget* parent);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    ControlIdentity identity;
 };
 
 // "msctls_trackbar32": a horizontal slider with its ticks below. With

@@ -17,7 +17,7 @@
 
 namespace mirelo {
 
-enum class WindowKind { Dialog, Static, Button, Trackbar, Progress };
+enum class WindowKind { Dialog, Static, Button, Edit, Trackbar, Progress };
 
 // Behaviour of a control's class behind its messages (implemented by the
 // control widgets).
