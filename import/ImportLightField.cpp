@@ -8,6 +8,7 @@
 #include <new>
 #include <thread>
 
+#include "import/ArrayViews.h"
 #include "import/DisparityEstimate.h"
 #include "import/FocusRange.h"
 #include "import/ImageDecoding.h"
@@ -29,6 +30,11 @@ const LayoutNaming kLayoutNames[] = {
     {ImportLayout::Grid, "grid"},
     {ImportLayout::Mosaic, "mosaic"},
     {ImportLayout::Lenslet, "lenslet"},
+    {ImportLayout::HciH5, "hci-h5"},
+    {ImportLayout::BenchmarkH5, "benchmark-h5"},
+    {ImportLayout::ToolboxMat, "toolbox-mat"},
+    {ImportLayout::Hdf5, "hdf5"},
+    {ImportLayout::Npy, "npy"},
 };
 
 // The largest size of the same shape whose light field stays within the limit.
@@ -60,8 +66,10 @@ public:
         m_scaleY = double(height) / double(foundHeight);
     }
 
-    // Decodes the one image of a mosaic or a lenslet image.
+    // Decodes the one image of a mosaic or a lenslet image; scans an
+    // array of floats for its scale.
     bool Prepare(std::string& error) {
+        if (m_plan.array) return m_plan.array->Prepare(m_plan.rows, m_plan.columns, error);
         m_oneImage = m_plan.files.size() == 1 && m_plan.views.size() > 1;
         if (!m_oneImage) return true;
         return DecodeImage(m_plan.files[0], m_shared, error) && CheckSize(m_plan.files[0], m_shared, true, error);
@@ -205,7 +213,9 @@ private:
     bool Assemble(std::size_t index, Scratch& scratch, std::string& error) const {
         const ViewSource& source = m_plan.views[index];
         ViewImage& view = scratch.view;
-        if (m_oneImage) {
+        if (source.kind == ViewSource::Kind::Array) {
+            if (!m_plan.array->ReadView(source.y, source.x, view, error)) return false;
+        } else if (m_oneImage) {
             view = ExtractView(m_shared, source, m_plan);
         } else if (m_scaleX != 1.0 || m_scaleY != 1.0) {
             return DecodeResized(m_plan.files[std::size_t(source.file)], view, error);
@@ -279,14 +289,17 @@ std::optional<ImportLayout> LayoutOfName(const std::string& name) {
 
 bool IsImportablePath(const std::string& path) {
     std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored) || HasImageExtension(path);
+    return std::filesystem::is_directory(path, ignored) || HasImageExtension(path) || HasArrayExtension(path);
 }
 
 namespace {
 
 bool Import(const std::string& path, const ImportOptions& options, ImportedLightField& result, std::string& error) {
     ViewPlan plan;
-    if (!PlanLayout(path, options, plan, error)) return false;
+    if (!PlanLayout(path, options, plan, error)) {
+        result.optionAtFault = plan.optionAtFault;
+        return false;
+    }
     if (options.checkInputs) {
         std::vector<std::string> files = plan.files;
         files.insert(files.end(), plan.settingsFiles.begin(), plan.settingsFiles.end());
@@ -376,7 +389,8 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
             const bool fromOption = options.disparity.has_value();
             const std::string origin = fromOption ? "--disparity"
                                        : estimate ? "the estimated disparity range"
-                                                  : path + "/" + source;
+                                       : plan.array ? path + ": " + source
+                                                    : path + "/" + source;
             error = origin + ": disparities from " + DoubleText(range->farthest) + " to " + DoubleText(range->nearest) +
                     " do not fit " + std::to_string(plan.columns) + " x " + std::to_string(plan.rows) + " views of " +
                     std::to_string(foundWidth) + " x " + std::to_string(foundHeight) + " pixels: " + problem;
@@ -403,6 +417,7 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
     }
 
     summary.layout = LayoutName(plan.layout);
+    if (plan.array) summary.samples = plan.array->SampleNote();
     summary.columns = plan.columns;
     summary.rows = plan.rows;
     summary.width = width;

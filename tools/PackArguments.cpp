@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ToolArguments.h"
+#include "import/ArrayViews.h"
 #include "import/NumberText.h"
 
 namespace {
@@ -72,6 +73,14 @@ PackOptions ParsePackOptions(int argc, char** argv) {
                          : name == "--transpose" ? o.import.transpose
                                                  : o.import.shear;
             flag = name != "--no-shear";
+        } else if (name == "--dataset") {
+            o.import.dataset = args.Value();
+            if (o.import.dataset.empty()) throw UsageError("--dataset needs a dataset's name");
+        } else if (name == "--axes") {
+            o.import.axes = args.Value();
+            if (!AreAxisLetters(o.import.axes))
+                throw UsageError("--axes needs 4 or 5 of the letters v, u, y, x and c, each once, not '" +
+                                 o.import.axes + "'");
         } else if (name == "--disparity") {
             const NumberRange range = ParseNumberRange(name, args.Value());
             o.import.disparity = DisparityRange{range.min, range.max};

@@ -24,22 +24,35 @@ const char kUsage[] =
     "Usage: mirelo-pack INPUT -o OUT.lf [options]\n"
     "       mirelo-pack --unpack FILE.lf -o DIR\n"
     "Packs the views of a light field into a file the viewer opens. INPUT is a\n"
-    "folder of views or one image; the layout is found from the names:\n"
+    "folder of views, one image or one array file; the layout is found from\n"
+    "the names and the files' contents:\n"
     "  camera-array  out_RR_CC[_Y_X][_].png|jpg, orientation fitted from Y, X\n"
     "  benchmark     input_CamNNN.png with parameters.cfg (grid, disparities)\n"
     "  grid          any images, natural name order, row by row (--grid UxV)\n"
     "  mosaic        one image of U x V views, row by row (--mosaic UxV)\n"
     "  lenslet       one image, N x N pixels per microlens (--lenslet N)\n"
+    "  hci-h5        the older HCI dataset's lf.h5 (LF, dH, focalLength, shift;\n"
+    "                GT_DEPTH gives the disparities)\n"
+    "  benchmark-h5  the HCI benchmark's scene.h5 (LF; disp_lowres gives them)\n"
+    "  toolbox-mat   the Light Field Toolbox's LF.mat, MATLAB v7.3 (RGB and a\n"
+    "                weight that darkens the empty views)\n"
+    "  hdf5          any other .h5 or v7.3 .mat: the first 4-D or 5-D dataset\n"
+    "  npy           a NumPy .npy array (camera row, column, y, x, channels)\n"
     "Options:\n"
     "  -o, --output OUT     the light field file to write, or with --unpack the\n"
     "                       folder\n"
     "  --layout NAME        force a layout: camera-array, benchmark, grid,\n"
-    "                       mosaic or lenslet\n"
+    "                       mosaic or lenslet (an array file's must match)\n"
     "  --grid UxV           a folder's grid: U cameras across, V down\n"
     "  --mosaic UxV         the views of one image: U across, V down\n"
     "  --lenslet N          pixels per microlens, 2 to 64\n"
     "  --views K            keep the central K x K lenslet views (default 9 from\n"
     "                       N = 11, else N)\n"
+    "  --dataset NAME       the HDF5 or .mat file's dataset to read\n"
+    "  --axes LETTERS       an array's axes in order (a .mat's in MATLAB's):\n"
+    "                       v camera row, u camera column, y image row, x\n"
+    "                       image column, c channels; e.g. vuyxc. Without it\n"
+    "                       they come from the sizes, camera rows first\n"
     "  --flip-x             mirror the camera columns\n"
     "  --flip-y             mirror the camera rows\n"
     "  --transpose          the views run column by column\n"
@@ -95,6 +108,7 @@ void PrintSummary(const ImportSummary& s) {
     std::printf("Layout: %s\n", s.layout.c_str());
     std::printf("Grid: %d x %d cameras\n", int(s.columns), int(s.rows));
     std::printf("View size: %d x %d pixels\n", int(s.width), int(s.height));
+    if (!s.samples.empty()) std::printf("Samples: %s\n", s.samples.c_str());
     if (s.disparity)
         std::printf("Disparity: %g to %g pixels per camera step, from %s\n", s.disparity->farthest,
                     s.disparity->nearest, s.focusSource.c_str());
