@@ -61,13 +61,13 @@ bool InferAxes(ArrayShape& shape, const std::string& letters, std::string& why) 
     const std::size_t rank = dims.size();
     shape.roles.assign(rank, ArrayAxis::Channel);
     if (rank != 4 && rank != 5) {
-        why = "it is " + std::to_string(rank) + "-D (" + ShapeText(dims) +
+        why = "is " + std::to_string(rank) + "-D (" + ShapeText(dims) +
               "); a light field is 4-D (grey) or 5-D (with channels)";
         return false;
     }
     if (!letters.empty()) {
         if (letters.size() != rank) {
-            why = "--axes " + letters + " names " + std::to_string(letters.size()) + " axes, but it has " +
+            why = "--axes " + letters + " names " + std::to_string(letters.size()) + " axes, but the array has " +
                   std::to_string(rank) + " (" + ShapeText(dims) + ")";
             return false;
         }

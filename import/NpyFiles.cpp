@@ -351,7 +351,11 @@ bool PlanNpyFile(const std::string& path, const ImportOptions& options, ViewPlan
         return fail("its header says " + ShapeText(shape.dims) + " elements of " +
                     std::to_string(SampleSize(header.type)) + " bytes, " + std::to_string(bytes) +
                     " bytes, but the file holds " + std::to_string(held) + " after the header");
-    if (!InferAxes(shape, options.axes, why)) return fail("its array " + why);
+    if (!InferAxes(shape, options.axes, why)) {
+        plan.optionAtFault = why.compare(0, 6, "--axes") == 0;
+        if (why.find("could not tell") != std::string::npos) why += ": give them with --axes, e.g. --axes vuyxc";
+        return fail(plan.optionAtFault ? why : "its array " + why);
+    }
     plan.layout = ImportLayout::Npy;
     auto views = std::make_shared<NpyViews>(path, header, shape, fd);
     return PlanArrayViews(path, shape, views, plan, error);

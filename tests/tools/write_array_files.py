@@ -13,6 +13,8 @@ as KIND and written to OUT:
   toolbox-weight0  the same with the weight 0 in the top-left view
   hdf5-float       /data/views as float32 (y, x, row, column, 3) in 0..1
   hdf5-float255    /views as float64 (row, column, y, x, 3) in 0..255
+  hdf5-nan   LF as float32 in 0..1 with one NaN: camera row 1, column 2, y 4, x 3
+  hdf5-big   LF of 9 x 9 views of 8192 x 8192 bytes, never written: a small file
   npy-u16    (row, column, y, x, 3) uint16, C order
   npy-f8-fortran   (row, column, y, x, 3) float64 0..1, Fortran order, big-endian
   npy-grey   (row, column, y, x) bytes: the green channel
@@ -90,6 +92,16 @@ def main():
             else:
                 f.create_dataset("views", data=views.astype("f8"))
             f.create_dataset("a_small_table", data=np.zeros((3, 3), "f4"))
+    elif kind in ("hdf5-nan", "hdf5-big"):
+        import h5py
+
+        with h5py.File(out, "w") as f:
+            if kind == "hdf5-nan":
+                floats = (views / 255.0).astype("f4")
+                floats[1, 2, 4, 3, 0] = np.nan
+                f.create_dataset("LF", data=floats)
+            else:
+                f.create_dataset("LF", shape=(9, 9, 8192, 8192, 3), dtype="u1", chunks=(1, 1, 256, 256, 3))
     elif kind == "npy-u16":
         np.save(out, views.astype(np.uint16) * 257)
     elif kind == "npy-f8-fortran":
