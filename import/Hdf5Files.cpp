@@ -22,6 +22,11 @@ public:
     Handle(hid_t id, herr_t (*close)(hid_t)) : m_id(id), m_close(close) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+    Handle& operator=(Handle&& other) noexcept {
+        std::swap(m_id, other.m_id);
+        std::swap(m_close, other.m_close);
+        return *this;
+    }
     Handle(Handle&& other) noexcept : m_id(std::exchange(other.m_id, -1)), m_close(other.m_close) {}
     ~Handle() {
         if (m_id >= 0) m_close(m_id);
@@ -228,28 +233,10 @@ bool HasDataset(hid_t file, const char* name) {
     return bool(OpenDataset(file, name));
 }
 
-}  // namespace
-
-bool PlanHdf5File(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error) {
-    QuietErrors();
-    const bool mat = EndsWithMat(path);
-    const std::string header = Prefix(path, 128);
-    if (mat && header.compare(0, 10, "MATLAB 5.0") == 0) {
-        error = path +
-                " is a MATLAB file of version 7 or older, which is not HDF5: save it again in MATLAB with "
-                "save(FILE, 'LF', '-v7.3')";
-        return false;
-    }
-    if (H5Fis_hdf5(path.c_str()) <= 0) {
-        error = path + " is no HDF5 file" + std::string(mat ? " (nor a MATLAB v7.3 file)" : "") +
-                " that can be read: of another format, damaged or cut short";
-        return false;
-    }
-    Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
-    if (!file) {
-        error = "cannot open " + path + " as HDF5: it is damaged or cut short";
-        return false;
-    }
+// Plans the views of an open file, named path in messages; a .mat's axes
+// are named in MATLAB's order.
+bool PlanOpenFile(Handle file, const std::string& path, bool mat, const ImportOptions& options, ViewPlan& plan,
+                  std::string& error) {
 
     // The dataset: named, LF, or the first of 4 or 5 dimensions.
     std::string name = options.dataset;
@@ -342,4 +329,53 @@ bool PlanHdf5File(const std::string& path, const ImportOptions& options, ViewPla
 
     auto views = std::make_shared<Hdf5Views>(path, type, shape, std::move(file), std::move(dataset));
     return PlanArrayViews(path, shape, views, plan, error);
+}
+
+bool RefuseOldMatlab(const std::string& path, const std::string& header, std::string& error) {
+    if (header.compare(0, 10, "MATLAB 5.0") != 0) return true;
+    error = path +
+            " is a MATLAB file of version 7 or older, which is not HDF5: save it again in MATLAB with "
+            "save(FILE, 'LF', '-v7.3')";
+    return false;
+}
+
+}  // namespace
+
+bool PlanHdf5File(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error) {
+    QuietErrors();
+    const bool mat = EndsWithMat(path);
+    if (mat && !RefuseOldMatlab(path, Prefix(path, 128), error)) return false;
+    if (H5Fis_hdf5(path.c_str()) <= 0) {
+        error = path + " is no HDF5 file" + std::string(mat ? " (nor a MATLAB v7.3 file)" : "") +
+                " that can be read: of another format, damaged or cut short";
+        return false;
+    }
+    Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    if (!file) {
+        error = "cannot open " + path + " as HDF5: it is damaged or cut short";
+        return false;
+    }
+    return PlanOpenFile(std::move(file), path, mat, options, plan, error);
+}
+
+bool PlanHdf5Image(const void* bytes, std::size_t size, const std::string& name, const ImportOptions& options,
+                   ViewPlan& plan, std::string& error) {
+    QuietErrors();
+    const bool mat = EndsWithMat(name);
+    if (mat && !RefuseOldMatlab(name, std::string(static_cast<const char*>(bytes), std::min<std::size_t>(size, 128)),
+                                error))
+        return false;
+    // The core driver opens a copy of the bytes, kept in the file access
+    // list; H5LTopen_file_image would do the same but loses memory when the
+    // open fails.
+    Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+    Handle file;
+    if (access && H5Pset_fapl_core(access.Get(), 1 << 20, 0) >= 0 &&
+        H5Pset_file_image(access.Get(), const_cast<void*>(bytes), size) >= 0)
+        file = Handle(H5Fopen(name.c_str(), H5F_ACC_RDONLY, access.Get()), H5Fclose);
+    if (!file) {
+        error = "cannot open " + name + " as HDF5: it is damaged or cut short";
+        return false;
+    }
+    return PlanOpenFile(std::move(file), name, mat, options, plan, error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "import/ImportLightField.h"
@@ -17,3 +18,8 @@
 // with its axes from --axes or from their sizes (in MATLAB's order for a
 // .mat). False with a message naming the file.
 bool PlanHdf5File(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error);
+
+// The same for a file's bytes in memory (HDF5's core driver keeps a copy),
+// named name in messages (.mat for MATLAB's order of axes).
+bool PlanHdf5Image(const void* bytes, std::size_t size, const std::string& name, const ImportOptions& options,
+                   ViewPlan& plan, std::string& error);

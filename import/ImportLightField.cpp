@@ -87,6 +87,20 @@ public:
             sweep->views.assign(indices.size(), SweepView{});
         }
         return ForEach(indices, Progress::Counted, error, [&](std::size_t i, Scratch& scratch, std::string& why) {
+            if (Streams(indices[i])) {
+                // Straight into place; the estimate's copy is read back from there.
+                if (!Stream(indices[i], sweep != nullptr ? 0.0 : shear, why)) return false;
+                if (sweep != nullptr) {
+                    ViewImage& view = scratch.view;
+                    view.width = m_width;
+                    view.height = m_height;
+                    const Rgb8* placed = &m_samples[Offset(indices[i])];
+                    view.pixels.assign(placed, placed + std::size_t(m_width) * std::size_t(m_height));
+                    const CameraOffset offset = OffsetOf(indices[i]);
+                    sweep->views[i] = SweepView{offset.x, offset.y, ReducedGrey(view, m_reduction)};
+                }
+                return true;
+            }
             if (!Assemble(indices[i], scratch, why)) return false;
             const ViewImage& view = scratch.view;
             if (sweep != nullptr) {
@@ -206,6 +220,29 @@ private:
                     " pixels, not the " + std::to_string(width) + " x " + std::to_string(height) + " its header said";
             return false;
         }
+        return true;
+    }
+
+    // Whether the view of the plan's index is a file of its own that goes in
+    // as it is, but for the shear: decoded row by row straight into its place,
+    // it never needs a whole view's room besides the decoder's, so that
+    // every core can decode at once within the memory the import may add.
+    bool Streams(std::size_t index) const {
+        return !m_oneImage && m_plan.views[index].kind == ViewSource::Kind::Whole && m_options.cropWidth <= 0 &&
+               m_scaleX == 1.0 && m_scaleY == 1.0;
+    }
+
+    // Decodes the view of the plan's index into its place, sheared by shear
+    // as Shear does it.
+    bool Stream(std::size_t index, double shear, std::string& error) {
+        const std::string& path = m_plan.files[std::size_t(m_plan.views[index].file)];
+        const CameraOffset offset = OffsetOf(index);
+        ViewShifter shifter(m_width, m_height, -shear * offset.x * m_scaleX, shear * offset.y * m_scaleY,
+                            &m_samples[Offset(index)]);
+        auto size = [&](std::int32_t w, std::int32_t h) { return CheckSize(path, w, h, false, error); };
+        auto row = [&](std::int32_t y, const Rgb8* pixels) { shifter.AddRow(y, pixels); };
+        if (!DecodeImageRows(path, size, row, error)) return false;
+        shifter.Finish();
         return true;
     }
 
@@ -446,7 +483,10 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
 bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
                       std::string& error) {
     try {
-        return Import(path, options, result, error);
+        if (options.threads != 0) return Import(path, options, result, error);
+        ImportOptions everyCore = options;
+        everyCore.threads = std::max(1u, std::thread::hardware_concurrency());
+        return Import(path, everyCore, result, error);
     } catch (const std::bad_alloc&) {
         // What the steps that name their file did not catch: planning, the estimate.
         result.samples.reset();

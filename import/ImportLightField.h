@@ -55,7 +55,7 @@ struct ImportOptions {
     bool shear = true;                        // shift the views so that every focus position has a plane
     std::int32_t cropX = 0, cropY = 0, cropWidth = 0, cropHeight = 0;  // width 0: no crop
     std::int32_t width = 0, height = 0;                                // resample the views to this size; 0: keep
-    unsigned threads = 2;                                              // decoding threads
+    unsigned threads = 0;                                              // decoding threads; 0: one per core
     std::function<void(int done, int total)> progress;                 // hears each finished view
     std::function<bool()> cancelled;                                   // asked before each view: true stops
     // Hears every file the import reads (views, parameters.cfg,

@@ -11,13 +11,14 @@ seconds="${1:-60}"
 
 scripts/install-deps.sh
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRELO_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j2 --target mirelo_fuzz_loader mirelo_fuzz_pack mirelo_fuzz_unpack
+cmake --build build-fuzz -j2 --target mirelo_fuzz_loader mirelo_fuzz_pack mirelo_fuzz_unpack \
+  mirelo_fuzz_npy mirelo_fuzz_hdf5
 
 # Leaks that the system's libraries keep until exit are set aside as in the
 # sanitizer builds.
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 status=0
-for target in loader pack unpack; do
+for target in loader pack unpack npy hdf5; do
   run="build-fuzz/fuzz-runs/$target"
   rm -rf "$run"
   mkdir -p "$run/corpus" "$run/findings"

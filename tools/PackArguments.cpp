@@ -81,6 +81,8 @@ PackOptions ParsePackOptions(int argc, char** argv) {
             if (!AreAxisLetters(o.import.axes))
                 throw UsageError("--axes needs 4 or 5 of the letters v, u, y, x and c, each once, not '" +
                                  o.import.axes + "'");
+        } else if (name == "--threads") {
+            o.import.threads = unsigned(ParseInteger(name, args.Value(), 1, 256));
         } else if (name == "--disparity") {
             const NumberRange range = ParseNumberRange(name, args.Value());
             o.import.disparity = DisparityRange{range.min, range.max};

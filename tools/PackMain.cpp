@@ -62,6 +62,7 @@ const char kUsage[] =
     "  --no-shear           keep the views as they are (the focus then covers\n"
     "                       one sign)\n"
     "  --crop X,Y,W,H       crop every view first\n"
+    "  --threads N          decode on N threads (default: one per core)\n"
     "  --size SxT           resample the views (area-averaging when shrinking)\n"
     "  --unpack FILE.lf     write FILE.lf's views to DIR as out_RR_CC.png, with\n"
     "                       mirelo-pack.json: packing DIR gives FILE.lf again\n"

@@ -226,6 +226,28 @@ TEST(PackResampling, AFolderAndItsMosaicGiveTheSameSamples) {
     }
 }
 
+// A folder's views go into place as they are decoded, sheared row by row; a
+// mosaic's are cut from the whole image and sheared whole: the same samples,
+// for shears up and down, left and right, in whole and partial pixels.
+TEST(PackResampling, AFolderIsShearedAsItsMosaic) {
+    TempDir dir;
+    const SampleGrid grid{40, 32, 5, 3};
+    ASSERT_EQ(RunTool("/bin/mkdir", {dir.File("views")}).exitStatus, 0);
+    WriteSceneViews(grid, dir.File("views"), Plain);
+    WriteTestPng(dir.File("mosaic.png"), SceneMosaic(grid));
+    for (const char* range : {"-1.3:2.7", "-6.5:-2.25", "0.4:3.1"}) {
+        const ToolResult folder = RunTool(PackTool(), {dir.File("views"), "-o", dir.File("folder.lf"), "--disparity", range});
+        const ToolResult mosaic = RunTool(
+            PackTool(), {dir.File("mosaic.png"), "--mosaic", "5x3", "-o", dir.File("mosaic.lf"), "--disparity", range});
+        ASSERT_EQ(folder.exitStatus, 0) << folder.err;
+        ASSERT_EQ(mosaic.exitStatus, 0) << mosaic.err;
+        EXPECT_EQ(folder.out.find("Shear: 0\n"), std::string::npos) << range << ": not sheared";
+        const std::string a = SamplesOf(ReadWholeFile(dir.File("folder.lf")));
+        ASSERT_FALSE(a.empty()) << range;
+        EXPECT_TRUE(a == SamplesOf(ReadWholeFile(dir.File("mosaic.lf")))) << range;
+    }
+}
+
 // --crop cuts every view first and --size then averages the area each
 // written pixel covers.
 TEST(PackResampling, CropsThenAveragesTheArea) {

@@ -56,8 +56,7 @@ def write_matlab(path, name, array, matlab_class):
         f.write(matlab_header())
 
 
-def main():
-    sample, kind, out = sys.argv[1:4]
+def write(sample, kind, out):
     views = read_views(sample)
     rows, columns, height, width, _ = views.shape
     if kind in ("hci", "benchmark"):
@@ -113,4 +112,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    write(*sys.argv[1:4])
