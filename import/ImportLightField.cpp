@@ -91,13 +91,9 @@ public:
                 // Straight into place; the estimate's copy is read back from there.
                 if (!Stream(indices[i], sweep != nullptr ? 0.0 : shear, why)) return false;
                 if (sweep != nullptr) {
-                    ViewImage& view = scratch.view;
-                    view.width = m_width;
-                    view.height = m_height;
-                    const Rgb8* placed = &m_samples[Offset(indices[i])];
-                    view.pixels.assign(placed, placed + std::size_t(m_width) * std::size_t(m_height));
                     const CameraOffset offset = OffsetOf(indices[i]);
-                    sweep->views[i] = SweepView{offset.x, offset.y, ReducedGrey(view, m_reduction)};
+                    sweep->views[i] = SweepView{
+                        offset.x, offset.y, ReducedGrey(&m_samples[Offset(indices[i])], m_width, m_height, m_reduction)};
                 }
                 return true;
             }
