@@ -104,7 +104,9 @@ bool InferAxes(ArrayShape& shape, const std::string& letters, std::string& why) 
         return false;
     }
     std::size_t a = std::min(bySize[0], bySize[1]), b = std::max(bySize[0], bySize[1]);
-    const auto pos = [&](std::size_t axis) { return std::size_t(std::find(rest.begin(), rest.end(), axis) - rest.begin()); };
+    const auto pos = [&](std::size_t axis) {
+        return std::size_t(std::find(rest.begin(), rest.end(), axis) - rest.begin());
+    };
     if (pos(b) != pos(a) + 1 || pos(a) == 1) {
         why = "could not tell which axes are the cameras': the two smallest (" + std::to_string(dims[a]) + " and " +
               std::to_string(dims[b]) + " entries) lie apart from each other or between the image's (" +
@@ -218,8 +220,8 @@ std::string ArrayViews::SampleNote() const {
     return note;
 }
 
-bool PlanArrayViews(const std::string& path, const ArrayShape& shape, std::shared_ptr<ArrayViews> array,
-                    ViewPlan& plan, std::string& error) {
+bool PlanArrayViews(const std::string& path, const ArrayShape& shape, std::shared_ptr<ArrayViews> array, ViewPlan& plan,
+                    std::string& error) {
     std::int64_t size[5] = {0, 0, 0, 0, 1};
     for (std::size_t i = 0; i < shape.dims.size(); ++i) size[RoleIndex(shape.roles[i])] = shape.dims[i];
     const std::int64_t rows = size[0], columns = size[1], height = size[2], width = size[3], channels = size[4];

@@ -85,8 +85,8 @@ private:
 // by row, from a shape whose roles are known. False when the shape cannot
 // make a light field (sizes beyond what a view may have), with a message
 // naming path.
-bool PlanArrayViews(const std::string& path, const ArrayShape& shape, std::shared_ptr<ArrayViews> array,
-                    ViewPlan& plan, std::string& error);
+bool PlanArrayViews(const std::string& path, const ArrayShape& shape, std::shared_ptr<ArrayViews> array, ViewPlan& plan,
+                    std::string& error);
 
 // Whether name ends in the extension of an array file the importer reads
 // (.h5, .hdf5, .he5, .mat, .npy).

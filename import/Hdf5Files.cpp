@@ -52,7 +52,8 @@ std::vector<std::int64_t> DimsOf(hid_t dataset) {
     if (H5Sget_simple_extent_dims(space.Get(), dims.data(), nullptr) < 0) return {};
     std::vector<std::int64_t> result;
     for (int i = 0; i < rank; ++i)
-        result.push_back(std::int64_t(std::min<hsize_t>(dims[std::size_t(i)], hsize_t(std::numeric_limits<std::int64_t>::max()))));
+        result.push_back(
+            std::int64_t(std::min<hsize_t>(dims[std::size_t(i)], hsize_t(std::numeric_limits<std::int64_t>::max()))));
     return result;
 }
 
@@ -164,7 +165,10 @@ bool ReadGroundTruth(hid_t file, const std::string& name, std::vector<float>& va
 class Hdf5Views : public ArrayViews {
 public:
     Hdf5Views(const std::string& path, SampleType type, const ArrayShape& shape, Handle file, Handle dataset)
-        : ArrayViews(path, type, shape), m_type(type), m_shape(shape), m_file(std::move(file)),
+        : ArrayViews(path, type, shape),
+          m_type(type),
+          m_shape(shape),
+          m_file(std::move(file)),
           m_dataset(std::move(dataset)) {}
 
 protected:
@@ -182,8 +186,9 @@ protected:
                 continue;
             }
             count[i] = hsize_t(m_shape.dims[i]);
-            (role == ArrayAxis::ImageRow ? raw.strideY : role == ArrayAxis::ImageColumn ? raw.strideX : raw.strideC) =
-                stride;
+            (role == ArrayAxis::ImageRow      ? raw.strideY
+             : role == ArrayAxis::ImageColumn ? raw.strideX
+                                              : raw.strideC) = stride;
             stride *= m_shape.dims[i];
             elements *= m_shape.dims[i];
         }
@@ -195,8 +200,8 @@ protected:
             H5Sselect_hyperslab(space.Get(), H5S_SELECT_SET, start.data(), nullptr, count.data(), nullptr) < 0 ||
             H5Dread(m_dataset.Get(), NativeType(m_type), memory.Get(), space.Get(), H5P_DEFAULT, raw.bytes.data()) <
                 0) {
-            error = "cannot read the view of camera row " + std::to_string(row) + ", column " +
-                    std::to_string(column) + " from " + Path() + ": the file is damaged or cut short";
+            error = "cannot read the view of camera row " + std::to_string(row) + ", column " + std::to_string(column) +
+                    " from " + Path() + ": the file is damaged or cut short";
             return false;
         }
         return true;
@@ -237,7 +242,6 @@ bool HasDataset(hid_t file, const char* name) {
 // are named in MATLAB's order.
 bool PlanOpenFile(Handle file, const std::string& path, bool mat, const ImportOptions& options, ViewPlan& plan,
                   std::string& error) {
-
     // The dataset: named, LF, or the first of 4 or 5 dimensions.
     std::string name = options.dataset;
     if (name.empty()) name = HasDataset(file.Get(), "LF") ? "LF" : "";
@@ -305,7 +309,8 @@ bool PlanOpenFile(Handle file, const std::string& path, bool mat, const ImportOp
         if (mat) std::reverse(named.dims.begin(), named.dims.end());
         if (!InferAxes(named, options.axes, why)) {
             error = what + (mat ? " (in MATLAB's order of axes) " : " ") + why;
-            error += why.find("could not tell") != std::string::npos ? ": give them with --axes, e.g. --axes vuyxc" : "";
+            error +=
+                why.find("could not tell") != std::string::npos ? ": give them with --axes, e.g. --axes vuyxc" : "";
             plan.optionAtFault = why.compare(0, 6, "--axes") == 0;
             return false;
         }
@@ -362,8 +367,8 @@ bool PlanHdf5Image(const void* bytes, std::size_t size, const std::string& name,
                    ViewPlan& plan, std::string& error) {
     QuietErrors();
     const bool mat = EndsWithMat(name);
-    if (mat && !RefuseOldMatlab(name, std::string(static_cast<const char*>(bytes), std::min<std::size_t>(size, 128)),
-                                error))
+    if (mat &&
+        !RefuseOldMatlab(name, std::string(static_cast<const char*>(bytes), std::min<std::size_t>(size, 128)), error))
         return false;
     // The core driver opens a copy of the bytes, kept in the file access
     // list; H5LTopen_file_image would do the same but loses memory when the

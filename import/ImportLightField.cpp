@@ -92,8 +92,9 @@ public:
                 if (!Stream(indices[i], sweep != nullptr ? 0.0 : shear, why)) return false;
                 if (sweep != nullptr) {
                     const CameraOffset offset = OffsetOf(indices[i]);
-                    sweep->views[i] = SweepView{
-                        offset.x, offset.y, ReducedGrey(&m_samples[Offset(indices[i])], m_width, m_height, m_reduction)};
+                    sweep->views[i] =
+                        SweepView{offset.x, offset.y,
+                                  ReducedGrey(&m_samples[Offset(indices[i])], m_width, m_height, m_reduction)};
                 }
                 return true;
             }
@@ -420,8 +421,8 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
         const std::string problem = FocusRangeProblem(*range, focus, scale, geometry);
         if (!problem.empty()) {
             const bool fromOption = options.disparity.has_value();
-            const std::string origin = fromOption ? "--disparity"
-                                       : estimate ? "the estimated disparity range"
+            const std::string origin = fromOption   ? "--disparity"
+                                       : estimate   ? "the estimated disparity range"
                                        : plan.array ? path + ": " + source
                                                     : path + "/" + source;
             error = origin + ": disparities from " + DoubleText(range->farthest) + " to " + DoubleText(range->nearest) +

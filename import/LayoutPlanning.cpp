@@ -109,10 +109,9 @@ bool IsArrayLayout(ImportLayout layout) {
 // layout given must be the one found.
 bool PlanArrayFile(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error) {
     if (options.layout != ImportLayout::Detect && !IsArrayLayout(options.layout)) {
-        error = path + " is an array file: the " + std::string(LayoutName(options.layout)) +
-                " layout is " + (options.layout == ImportLayout::Mosaic || options.layout == ImportLayout::Lenslet
-                                     ? "one image"
-                                     : "a folder");
+        error = path + " is an array file: the " + std::string(LayoutName(options.layout)) + " layout is " +
+                (options.layout == ImportLayout::Mosaic || options.layout == ImportLayout::Lenslet ? "one image"
+                                                                                                   : "a folder");
         return false;
     }
     const std::string ext = path.substr(path.rfind('.') + 1);

@@ -168,7 +168,9 @@ struct ViewShifter::State {
 };
 
 ViewShifter::ViewShifter(std::int32_t width, std::int32_t height, double dx, double dy, Rgb8* out)
-    : m_width(width), m_height(height), m_out(out),
+    : m_width(width),
+      m_height(height),
+      m_out(out),
       m_state(new State{Shift(width, dx, dy), std::vector<std::uint8_t>(std::size_t(3 * width), 0),
                         std::vector<std::uint8_t>(std::size_t(3 * width), 0),
                         std::vector<std::uint8_t>(std::size_t(3 * width), 0)}) {}

@@ -59,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ImportedLightField result;
     std::string error;
     if (ImportLightField(path, options, result, error)) {
-        Require(result.sampleCount ==
-                    std::size_t(result.header.sCount) * std::size_t(result.header.tCount) *
-                        std::size_t(result.header.uCount) * std::size_t(result.header.vCount),
+        Require(result.sampleCount == std::size_t(result.header.sCount) * std::size_t(result.header.tCount) *
+                                          std::size_t(result.header.uCount) * std::size_t(result.header.vCount),
                 "the samples are the header's");
     } else {
         Require(error.find(path) != std::string::npos, "a failure names the file");

@@ -221,13 +221,22 @@ TEST_F(ArrayFiles, RefusesBadFiles) {
         {floats, {"--dataset", "a_small_table"}, "dataset a_small_table is 2-D (3 x 3)"},
         {floats, {"--dataset", "no/such"}, "has no dataset no/such"},
         {nan, {}, "holds a sample that is NaN (camera row 1, column 2, pixel 3,4)"},
-        {big, {}, "9 x 9 views of 8192 x 8192 pixels make 16307453952 sample bytes, more than a light field holds (2147483647); --size 2972x2972 would fit"},
-        {File("huge.npy"), {}, "4076863488 sample bytes, more than a light field holds (2147483647); --size 2972x2972 would fit"},
-        {File("short.npy"), {}, "its header says 5 x 5 x 32 x 40 x 3 elements of 1 bytes, 96000 bytes, but the "
-                                "file holds 95999 after the header"},
+        {big,
+         {},
+         "9 x 9 views of 8192 x 8192 pixels make 16307453952 sample bytes, more than a light field holds (2147483647); "
+         "--size 2972x2972 would fit"},
+        {File("huge.npy"),
+         {},
+         "4076863488 sample bytes, more than a light field holds (2147483647); --size 2972x2972 would fit"},
+        {File("short.npy"),
+         {},
+         "its header says 5 x 5 x 32 x 40 x 3 elements of 1 bytes, 96000 bytes, but the "
+         "file holds 95999 after the header"},
         {File("long.npy"), {}, "but the file holds 96001"},
-        {File("overflow.npy"), {}, "the dimensions of its array (999999999999 x 999999999999 x 999999999999 x 4 x "
-                                   "3) overflow"},
+        {File("overflow.npy"),
+         {},
+         "the dimensions of its array (999999999999 x 999999999999 x 999999999999 x 4 x "
+         "3) overflow"},
         {File("rank3.npy"), {}, "is 3-D (5 x 32 x 40)"},
         {File("ints.npy"), {}, "elements of type '<i4'"},
         {File("square.npy"), {}, "could not tell the camera axes from the image axes"},

@@ -236,7 +236,8 @@ TEST(PackResampling, AFolderIsShearedAsItsMosaic) {
     WriteSceneViews(grid, dir.File("views"), Plain);
     WriteTestPng(dir.File("mosaic.png"), SceneMosaic(grid));
     for (const char* range : {"-1.3:2.7", "-6.5:-2.25", "0.4:3.1"}) {
-        const ToolResult folder = RunTool(PackTool(), {dir.File("views"), "-o", dir.File("folder.lf"), "--disparity", range});
+        const ToolResult folder =
+            RunTool(PackTool(), {dir.File("views"), "-o", dir.File("folder.lf"), "--disparity", range});
         const ToolResult mosaic = RunTool(
             PackTool(), {dir.File("mosaic.png"), "--mosaic", "5x3", "-o", dir.File("mosaic.lf"), "--disparity", range});
         ASSERT_EQ(folder.exitStatus, 0) << folder.err;
