@@ -421,10 +421,10 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
         const std::string problem = FocusRangeProblem(*range, focus, scale, geometry);
         if (!problem.empty()) {
             const bool fromOption = options.disparity.has_value();
-            const std::string origin = fromOption   ? "--disparity"
-                                       : estimate   ? "the estimated disparity range"
-                                       : plan.array ? path + ": " + source
-                                                    : path + "/" + source;
+            const std::string origin = fromOption ? "--disparity"
+                                       : estimate ? "the estimated disparity range"
+                                       : plan.array || source.compare(0, 4, "the ") == 0 ? path + ": " + source
+                                                                                         : path + "/" + source;
             error = origin + ": disparities from " + DoubleText(range->farthest) + " to " + DoubleText(range->nearest) +
                     " do not fit " + std::to_string(plan.columns) + " x " + std::to_string(plan.rows) + " views of " +
                     std::to_string(foundWidth) + " x " + std::to_string(foundHeight) + " pixels: " + problem;

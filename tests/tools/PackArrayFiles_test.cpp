@@ -315,3 +315,57 @@ TEST(NpyHeader, ParsesWhatNumpyWritesAndRefusesTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A benchmark folder's gt_disp_lowres.pfm gives the range, over what its
+// parameters.cfg says; a damaged one is refused, naming it.
+TEST(BenchmarkGroundTruth, SetsTheRangeFromThePfm) {
+    TempDir dir;
+    const SampleGrid grid{40, 32, 3, 3};
+    const std::string folder = dir.File("views");
+    ASSERT_EQ(RunTool("/bin/mkdir", {folder}).exitStatus, 0);
+    WriteSceneViews(grid, folder, [](const SampleGrid& g, int row, int column) {
+        char name[32];
+        std::snprintf(name, sizeof name, "input_Cam%03d", row * g.uCount + column);
+        return std::string(name);
+    });
+    WriteBytes(folder + "/parameters.cfg",
+               "[intrinsics]\nfocal_length_mm = 100\n\n[extrinsics]\nnum_cams_x = 3\nnum_cams_y = 3\n"
+               "baseline_mm = 10\nfocus_distance_m = 3.5\n\n[meta]\ndisp_min = 0.125\ndisp_max = 1\n");
+    // Disparities from -1 to 2, evenly over the 40 x 32 pixels, little-endian.
+    std::string samples;
+    for (int i = 0; i < 40 * 32; ++i) {
+        const float d = float(-1.0 + 3.0 * i / (40 * 32 - 1));
+        samples.append(reinterpret_cast<const char*>(&d), 4);
+    }
+    const std::string pfm = "Pf\n40 32\n-1.0\n" + samples;
+    const std::string gt = folder + "/gt_disp_lowres.pfm";
+
+    WriteBytes(gt, pfm);
+    ToolResult r = RunTool(PackTool(), {folder, "-o", dir.File("packed.lf")});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("Disparity: -0.94136 to 1.94136 pixels per camera step, from the ground truth "
+                         "(gt_disp_lowres.pfm)"),
+              std::string::npos)
+        << r.out;
+
+    const struct {
+        std::string bytes;
+        const char* why;
+    } bad[] = {
+        {pfm.substr(0, pfm.size() - 1), "its header says 5120 bytes of samples, but it holds 5119"},
+        {"P5\n40 32\n255\n" + samples, "it is no PFM image"},
+        {"Pf\n40 0\n-1.0\n", "its size 40 x 0"},
+        {"Pf\n40 32\nscale\n" + samples, "its scale 'scale'"},
+    };
+    for (const auto& c : bad) {
+        WriteBytes(gt, c.bytes);
+        r = RunTool(PackTool(), {folder, "-o", dir.File("bad.lf")});
+        EXPECT_EQ(r.exitStatus, 1) << c.why;
+        EXPECT_NE(r.err.find(gt + ": " + c.why), std::string::npos) << r.err;
+        EXPECT_FALSE(FileExists(dir.File("bad.lf")));
+    }
+}
+
+}  // namespace
