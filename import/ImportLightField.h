@@ -49,6 +49,7 @@ struct ImportOptions {
     bool flipX = false;                       // mirror the camera columns
     bool flipY = false;                       // mirror the camera rows
     bool transpose = false;                   // the files go column by column
+    bool serpentine = false;                  // every other row (column) of files runs backwards
     std::string dataset;                      // an HDF5 file's dataset to read, or empty
     std::string axes;                         // an array's axes as letters (vuyxc), or empty
     std::optional<DisparityRange> disparity;  // overrides what the input says

@@ -1,5 +1,6 @@
 #include "import/LayoutPlanning.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -168,6 +169,13 @@ bool PlanLayout(const std::string& path, const ImportOptions& options, ViewPlan&
     const bool planned =
         fs::is_directory(status) ? PlanFolder(path, options, plan, error) : PlanImage(path, options, plan, error);
     if (!planned) return false;
+    // A serpentine capture ran every other row of files backwards (every
+    // other column with transpose, which the grid folder laid out as rows).
+    if (options.serpentine)
+        for (std::int32_t row = 1; row < plan.rows; row += 2) {
+            auto first = plan.views.begin() + std::ptrdiff_t(row) * plan.columns;
+            std::reverse(first, first + plan.columns);
+        }
     // The grid folder already laid transposed files out for this to undo.
     const bool transpose = options.transpose;
     OrientViewPlan(plan, options.flipX, options.flipY, transpose);

@@ -66,12 +66,14 @@ PackOptions ParsePackOptions(int argc, char** argv) {
             o.import.lensletPitch = std::int32_t(ParseInteger(name, args.Value(), 2, 64));
         } else if (name == "--views") {
             o.import.lensletViews = std::int32_t(ParseInteger(name, args.Value(), 1, 64));
-        } else if (name == "--flip-x" || name == "--flip-y" || name == "--transpose" || name == "--no-shear") {
+        } else if (name == "--flip-x" || name == "--flip-y" || name == "--transpose" || name == "--serpentine" ||
+                   name == "--no-shear") {
             args.NoValue();
-            bool& flag = name == "--flip-x"      ? o.import.flipX
-                         : name == "--flip-y"    ? o.import.flipY
-                         : name == "--transpose" ? o.import.transpose
-                                                 : o.import.shear;
+            bool& flag = name == "--flip-x"       ? o.import.flipX
+                         : name == "--flip-y"     ? o.import.flipY
+                         : name == "--transpose"  ? o.import.transpose
+                         : name == "--serpentine" ? o.import.serpentine
+                                                  : o.import.shear;
             flag = name != "--no-shear";
         } else if (name == "--dataset") {
             o.import.dataset = args.Value();
@@ -116,6 +118,8 @@ PackOptions ParsePackOptions(int argc, char** argv) {
         throw UsageError("--unpack takes no other input than its file, not '" + o.input + "'");
     if (o.unpack.empty() && o.input.empty()) throw UsageError("no input given (a folder of views or an image)");
     if (o.force && o.unpack.empty()) throw UsageError("--force goes with --unpack only");
+    if (o.import.serpentine && (o.import.columns <= 0 || o.import.layout == ImportLayout::Mosaic))
+        throw UsageError("--serpentine goes with --grid only: a folder's files in the order they were taken");
     if (o.output.empty())
         throw UsageError(o.unpack.empty() ? "no output file given (-o OUT.lf)" : "no output folder given (-o DIR)");
     return o;

@@ -56,6 +56,8 @@ const char kUsage[] =
     "  --flip-x             mirror the camera columns\n"
     "  --flip-y             mirror the camera rows\n"
     "  --transpose          the views run column by column\n"
+    "  --serpentine         with --grid: every other row of views (column,\n"
+    "                       with --transpose) runs backwards, as a lawnmower\n"
     "  --disparity MIN:MAX  the scene's disparity, pixels per camera step\n"
     "                       (positive = near); without it, from the ground\n"
     "                       truth (gt_disp_lowres.pfm, an array file's), else\n"

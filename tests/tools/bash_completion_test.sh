@@ -10,7 +10,7 @@ declare -A options=(
   [mirelo-render]="--output --size --passes --seed --threads --dof-size --focus --translate-x
                    --translate-y --interpolation --depth-of-field --help --version"
   [mirelo-sample]="--cameras --size --help --version"
-  [mirelo-pack]="--output --layout --grid --mosaic --lenslet --views --dataset --axes --flip-x --flip-y --transpose
+  [mirelo-pack]="--output --layout --grid --mosaic --lenslet --views --dataset --axes --flip-x --flip-y --transpose --serpentine
                  --disparity --no-shear --crop --threads --size --unpack --help --version"
 )
 . /usr/share/bash-completion/bash_completion || { echo "no bash-completion"; exit 1; }
