@@ -96,13 +96,36 @@ bool IsNumeric(hid_t dataset) {
     Handle type(H5Dget_type(dataset), H5Tclose);
     if (!type) return false;
     const H5T_class_t kind = H5Tget_class(type.Get());
-    return kind == H5T_INTEGER || kind == H5T_FLOAT;
+    const std::size_t size = H5Tget_size(type.Get());
+    return (kind == H5T_INTEGER || kind == H5T_FLOAT) && size >= 1 && size <= 8;
 }
 
 Handle OpenDataset(hid_t file, const std::string& name) {
     // Each step of the path must exist before the dataset is opened.
     if (H5LTpath_valid(file, name.c_str(), 1) <= 0) return Handle();
     return Handle(H5Dopen2(file, name.c_str(), H5P_DEFAULT), H5Dclose);
+}
+
+// The most bytes one chunk of a dataset may take: the library holds a
+// chunk whole to read from it, whatever little of it is asked for.
+constexpr std::uint64_t kMaxChunkBytes = 64ull << 20;
+
+// Whether dataset is stored whole or in chunks of at most kMaxChunkBytes.
+bool ChunksFit(hid_t dataset) {
+    Handle creation(H5Dget_create_plist(dataset), H5Pclose);
+    if (!creation) return false;
+    if (H5Pget_layout(creation.Get()) != H5D_CHUNKED) return true;
+    Handle type(H5Dget_type(dataset), H5Tclose);
+    std::vector<hsize_t> dims(H5S_MAX_RANK, 0);
+    const int rank = H5Pget_chunk(creation.Get(), H5S_MAX_RANK, dims.data());
+    if (!type || rank < 1) return false;
+    std::uint64_t bytes = std::max<std::size_t>(1, H5Tget_size(type.Get()));
+    for (int i = 0; i < rank; ++i) {
+        if (dims[std::size_t(i)] == 0 || dims[std::size_t(i)] > kMaxChunkBytes) return false;
+        bytes *= dims[std::size_t(i)];
+        if (bytes > kMaxChunkBytes) return false;
+    }
+    return true;
 }
 
 // The first 4-D or 5-D dataset of numbers, in name order, depth first.
@@ -137,7 +160,7 @@ bool ReadNumberAttribute(hid_t object, const char* name, double& value) {
 // one, the central camera's of a 4-D one (camera row, column, y, x).
 bool ReadGroundTruth(hid_t file, const std::string& name, std::vector<float>& values) {
     Handle dataset = OpenDataset(file, name);
-    if (!dataset || !IsNumeric(dataset.Get())) return false;
+    if (!dataset || !IsNumeric(dataset.Get()) || !ChunksFit(dataset.Get())) return false;
     const std::vector<std::int64_t> dims = DimsOf(dataset.Get());
     if (dims.size() != 2 && dims.size() != 4) return false;
     const std::size_t rank = dims.size();
@@ -265,6 +288,10 @@ bool PlanOpenFile(Handle file, const std::string& path, bool mat, const ImportOp
     ArrayShape shape;
     shape.dims = DimsOf(dataset.Get());
     const std::string what = path + ": dataset " + name;
+    if (!ChunksFit(dataset.Get())) {
+        error = what + " is stored in chunks of more than 64 MB (or its chunks cannot be read)";
+        return false;
+    }
     SampleType type = SampleType::UInt8;
     std::string held;
     if (!SampleTypeOf(dataset.Get(), type, held)) {
