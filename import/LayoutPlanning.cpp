@@ -1,6 +1,7 @@
 #include "import/LayoutPlanning.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -115,8 +116,9 @@ bool PlanArrayFile(const std::string& path, const ImportOptions& options, ViewPl
                                                                                                    : "a folder");
         return false;
     }
-    const std::string ext = path.substr(path.rfind('.') + 1);
-    const bool npy = ext == "npy" || ext == "NPY";
+    std::string ext = path.substr(path.rfind('.') + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool npy = ext == "npy";
     if (!(npy ? PlanNpyFile(path, options, plan, error) : PlanHdf5File(path, options, plan, error))) return false;
     if (options.layout != ImportLayout::Detect && options.layout != plan.layout) {
         error = path + " is laid out as " + LayoutName(plan.layout) + ", not " + LayoutName(options.layout);
