@@ -16,11 +16,13 @@
 
 namespace {
 
-// What Ctrl+O offers: light field files first, then the images a light field
-// can be imported from; a folder of views is chosen in the dialog's list.
+// What Ctrl+O offers: light field files first, then the images and the
+// array files (HDF5, MATLAB v7.3, NumPy) a light field can be imported
+// from; a folder of views is chosen in the dialog's list.
 const char kOpenFilter[] =
     "Light fields (*.lf)|*.lf|Images (*.png;*.jpg;*.jpeg;*.bmp;*.ppm;*.tif;*.tiff)|"
-    "*.png;*.jpg;*.jpeg;*.bmp;*.ppm;*.tif;*.tiff|All files (*)|*||";
+    "*.png;*.jpg;*.jpeg;*.bmp;*.ppm;*.tif;*.tiff|"
+    "Arrays (*.h5;*.hdf5;*.he5;*.mat;*.npy)|*.h5;*.hdf5;*.he5;*.mat;*.npy|All files (*)|*||";
 
 const ACCEL kAccelerators[] = {
     {FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN},

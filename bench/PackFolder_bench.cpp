@@ -3,10 +3,11 @@
 // (256, 512 or 1024; filter by it, as the full size writes about 900 MB).
 // The folder says nothing of its disparity, so the pack estimates it.
 //
-// DecodeViews decodes every view on two threads, as the importer does, and
-// keeps none; ImportFolder turns the folder into samples in memory;
+// DecodeViews decodes every view on one thread per core, as the importer
+// does by default, and keeps none; ImportFolder turns the folder into samples in memory;
 // PackFolder also writes the light field file, as mirelo-pack does.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr int kCameras = 17;
-constexpr unsigned kThreads = 2;
 
 void DecodeViews(benchmark::State& state) {
     const ViewFolder& folder = CameraArrayFolder(kCameras, std::int32_t(state.range(0)));
@@ -38,9 +38,10 @@ void DecodeViews(benchmark::State& state) {
             for (std::size_t i; (i = next++) < folder.views.size();)
                 if (!DecodeImage(folder.views[i], image, error)) failed = true;
         };
-        std::thread helper(work);
+        std::vector<std::thread> helpers;
+        for (unsigned i = 1; i < std::max(1u, std::thread::hardware_concurrency()); ++i) helpers.emplace_back(work);
         work();
-        helper.join();
+        for (std::thread& helper : helpers) helper.join();
         if (failed) {
             state.SkipWithError("a view did not decode");
             break;
@@ -52,8 +53,7 @@ void DecodeViews(benchmark::State& state) {
 void ImportOrPack(benchmark::State& state, bool write) {
     const ViewFolder& folder = CameraArrayFolder(kCameras, std::int32_t(state.range(0)));
     const std::string output = folder.path + ".lf";
-    ImportOptions options;
-    options.threads = kThreads;
+    ImportOptions options;  // one thread per core, as mirelo-pack's default
     // As mirelo-pack does.
     const SampleMemory before = CurrentSampleMemory();
     UseSampleMemory(SampleMemory{&mirelo::AllocateHugePages, &mirelo::ReleaseHugePages});

@@ -7,8 +7,11 @@
 #include <system_error>
 
 #include "import/FolderLayouts.h"
+
+#include "import/GroundTruthRange.h"
 #include "import/IniFile.h"
 #include "import/NumberText.h"
+#include "import/PfmFile.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ const std::regex& BenchmarkName() {
 }
 
 constexpr char kParameters[] = "parameters.cfg";
+constexpr char kGroundTruth[] = "gt_disp_lowres.pfm";
 
 // A key of the parameters that must be there and be a number.
 bool Number(const IniValues& values, const std::string& path, const char* section, const char* key, double& out,
@@ -71,7 +75,20 @@ bool PlanBenchmarkFolder(const std::string& folder, const std::vector<std::strin
     IniValues values;
     if (!ReadIniFile(folder + "/" + kParameters, values, error)) return false;
     plan.settingsFiles.push_back(folder + "/" + kParameters);
-    return PlanBenchmarkViews(folder, names, values, plan, error);
+    if (!PlanBenchmarkViews(folder, names, values, plan, error)) return false;
+
+    // The ground truth, where the folder has it, gives the range exactly.
+    for (const std::string& name : names) {
+        if (name != kGroundTruth) continue;
+        std::vector<float> disparities;
+        if (!ReadPfmSamples(folder + "/" + name, disparities, error)) return false;
+        plan.settingsFiles.push_back(folder + "/" + name);
+        if (const auto range = GroundTruthRange(disparities)) {
+            plan.disparity = range;
+            plan.disparitySource = std::string("the ground truth (") + kGroundTruth + ")";
+        }
+    }
+    return true;
 }
 
 bool PlanBenchmarkViews(const std::string& folder, const std::vector<std::string>& names, const IniValues& values,

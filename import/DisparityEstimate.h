@@ -44,6 +44,8 @@ std::int32_t SweepReduction(std::int32_t width, std::int32_t height);
 // view's grey copy, each pixel averaging a factor x factor block; a partial
 // block at the right or bottom edge is left out.
 std::vector<float> ReducedGrey(const RgbImage& view, std::int32_t factor);
+// The same of width x height pixels, row by row.
+std::vector<float> ReducedGrey(const Rgb8* pixels, std::int32_t width, std::int32_t height, std::int32_t factor);
 
 // The range, in pixels as found per camera step, or nothing when too few
 // pixels are textured and match clearly (a flat or inconsistent input), or

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "import/ArrayViews.h"
 #include "import/NumberText.h"
 
 namespace {
@@ -14,8 +15,8 @@ double Number(const std::string& option, const std::string& text) {
     return value;
 }
 
-const char* const kValueOptions[] = {"--layout", "--grid",      "--mosaic", "--lenslet",
-                                     "--views",  "--disparity", "--size",   "--crop"};
+const char* const kValueOptions[] = {"--layout",    "--grid", "--mosaic", "--lenslet", "--views",
+                                     "--disparity", "--size", "--crop",   "--dataset", "--axes"};
 
 }  // namespace
 
@@ -65,13 +66,23 @@ bool ReadImportOption(const std::string& name, const std::function<std::string()
         options.lensletPitch = std::int32_t(ParseInteger(name, value(), 2, 64));
     } else if (name == "--views") {
         options.lensletViews = std::int32_t(ParseInteger(name, value(), 1, 64));
-    } else if (name == "--flip-x" || name == "--flip-y" || name == "--transpose" || name == "--no-shear") {
+    } else if (name == "--flip-x" || name == "--flip-y" || name == "--transpose" || name == "--serpentine" ||
+               name == "--no-shear") {
         noValue();
-        bool& flag = name == "--flip-x"      ? options.flipX
-                     : name == "--flip-y"    ? options.flipY
-                     : name == "--transpose" ? options.transpose
-                                             : options.shear;
+        bool& flag = name == "--flip-x"       ? options.flipX
+                     : name == "--flip-y"     ? options.flipY
+                     : name == "--transpose"  ? options.transpose
+                     : name == "--serpentine" ? options.serpentine
+                                              : options.shear;
         flag = name != "--no-shear";
+    } else if (name == "--dataset") {
+        options.dataset = value();
+        if (options.dataset.empty()) throw UsageError("--dataset needs a dataset's name");
+    } else if (name == "--axes") {
+        options.axes = value();
+        if (!AreAxisLetters(options.axes))
+            throw UsageError("--axes needs 4 or 5 of the letters v, u, y, x and c, each once, not '" + options.axes +
+                             "'");
     } else if (name == "--disparity") {
         const NumberRange range = ParseNumberRange(name, value());
         options.disparity = DisparityRange{range.min, range.max};

@@ -9,8 +9,8 @@
 
 // The importer's options on a command line, read the same way by
 // mirelo-pack and the viewer: --layout, --grid, --mosaic, --lenslet,
-// --views, --flip-x, --flip-y, --transpose, --no-shear, --disparity, --size
-// and --crop. Each problem is a UsageError naming the option.
+// --views, --flip-x, --flip-y, --transpose, --serpentine, --no-shear,
+// --disparity, --size, --crop, --dataset and --axes. Each problem is a UsageError naming the option.
 
 struct NumberRange {
     double min;

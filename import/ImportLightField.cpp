@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "import/ArrayViews.h"
 #include "import/DisparityEstimate.h"
 #include "import/FocusRange.h"
 #include "import/ImageDecoding.h"
@@ -31,6 +32,11 @@ const LayoutNaming kLayoutNames[] = {
     {ImportLayout::Grid, "grid"},
     {ImportLayout::Mosaic, "mosaic"},
     {ImportLayout::Lenslet, "lenslet"},
+    {ImportLayout::HciH5, "hci-h5"},
+    {ImportLayout::BenchmarkH5, "benchmark-h5"},
+    {ImportLayout::ToolboxMat, "toolbox-mat"},
+    {ImportLayout::Hdf5, "hdf5"},
+    {ImportLayout::Npy, "npy"},
 };
 
 // The largest size of the same shape whose light field stays within the limit.
@@ -62,8 +68,10 @@ public:
         m_scaleY = double(height) / double(foundHeight);
     }
 
-    // Decodes the one image of a mosaic or a lenslet image.
+    // Decodes the one image of a mosaic or a lenslet image; scans an
+    // array of floats for its scale.
     bool Prepare(std::string& error) {
+        if (m_plan.array) return m_plan.array->Prepare(m_plan.rows, m_plan.columns, error);
         m_oneImage = m_plan.files.size() == 1 && m_plan.views.size() > 1;
         if (!m_oneImage) return true;
         return DecodeImage(m_plan.files[0], m_shared, error) && CheckSize(m_plan.files[0], m_shared, true, error);
@@ -81,6 +89,17 @@ public:
             sweep->views.assign(indices.size(), SweepView{});
         }
         return ForEach(indices, Progress::Counted, error, [&](std::size_t i, Scratch& scratch, std::string& why) {
+            if (Streams(indices[i])) {
+                // Straight into place; the estimate's copy is read back from there.
+                if (!Stream(indices[i], sweep != nullptr ? 0.0 : shear, why)) return false;
+                if (sweep != nullptr) {
+                    const CameraOffset offset = OffsetOf(indices[i]);
+                    sweep->views[i] =
+                        SweepView{offset.x, offset.y,
+                                  ReducedGrey(&m_samples[Offset(indices[i])], m_width, m_height, m_reduction)};
+                }
+                return true;
+            }
             if (!Assemble(indices[i], scratch, why)) return false;
             const RgbImage& view = scratch.view;
             if (sweep != nullptr) {
@@ -203,11 +222,36 @@ private:
         return true;
     }
 
+    // Whether the view of the plan's index is a file of its own that goes in
+    // as it is, but for the shear: decoded row by row straight into its place,
+    // it never needs a whole view's room besides the decoder's, so that
+    // every core can decode at once within the memory the import may add.
+    bool Streams(std::size_t index) const {
+        return !m_oneImage && m_plan.views[index].kind == ViewSource::Kind::Whole && m_options.cropWidth <= 0 &&
+               m_scaleX == 1.0 && m_scaleY == 1.0;
+    }
+
+    // Decodes the view of the plan's index into its place, sheared by shear
+    // as Shear does it.
+    bool Stream(std::size_t index, double shear, std::string& error) {
+        const std::string& path = m_plan.files[std::size_t(m_plan.views[index].file)];
+        const CameraOffset offset = OffsetOf(index);
+        ViewShifter shifter(m_width, m_height, -shear * offset.x * m_scaleX, shear * offset.y * m_scaleY,
+                            &m_samples[Offset(index)]);
+        auto size = [&](std::int32_t w, std::int32_t h) { return CheckSize(path, w, h, false, error); };
+        auto row = [&](std::int32_t y, const Rgb8* pixels) { shifter.AddRow(y, pixels); };
+        if (!DecodeImageRows(path, size, row, error)) return false;
+        shifter.Finish();
+        return true;
+    }
+
     // The view of the plan's index, decoded, cropped and resampled, into scratch.view.
     bool Assemble(std::size_t index, Scratch& scratch, std::string& error) const {
         const ViewSource& source = m_plan.views[index];
         RgbImage& view = scratch.view;
-        if (m_oneImage) {
+        if (source.kind == ViewSource::Kind::Array) {
+            if (!m_plan.array->ReadView(source.y, source.x, view, error)) return false;
+        } else if (m_oneImage) {
             view = ExtractView(m_shared, source, m_plan);
         } else if (m_scaleX != 1.0 || m_scaleY != 1.0) {
             return DecodeResized(m_plan.files[std::size_t(source.file)], view, error);
@@ -301,7 +345,7 @@ bool ImportLightFieldFiles(const std::vector<std::string>& files, const ImportOp
 
 bool IsImportablePath(const std::string& path) {
     std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored) || HasImageExtension(path);
+    return std::filesystem::is_directory(path, ignored) || HasImageExtension(path) || HasArrayExtension(path);
 }
 
 namespace {
@@ -310,6 +354,7 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
     ViewPlan plan;
     if (!PlanLayout(path, options, plan, error)) {
         result.layoutUnknown = plan.layoutUnknown;
+        result.optionAtFault = plan.optionAtFault;
         return false;
     }
     if (options.checkInputs) {
@@ -401,7 +446,8 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
             const bool fromOption = options.disparity.has_value();
             const std::string origin = fromOption ? "--disparity"
                                        : estimate ? "the estimated disparity range"
-                                                  : path + "/" + source;
+                                       : plan.array || source.compare(0, 4, "the ") == 0 ? path + ": " + source
+                                                                                         : path + "/" + source;
             error = origin + ": disparities from " + DoubleText(range->farthest) + " to " + DoubleText(range->nearest) +
                     " do not fit " + std::to_string(plan.columns) + " x " + std::to_string(plan.rows) + " views of " +
                     std::to_string(foundWidth) + " x " + std::to_string(foundHeight) + " pixels: " + problem;
@@ -428,6 +474,7 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
     }
 
     summary.layout = LayoutName(plan.layout);
+    if (plan.array) summary.samples = plan.array->SampleNote();
     summary.columns = plan.columns;
     summary.rows = plan.rows;
     summary.width = width;
@@ -456,7 +503,10 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
 bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
                       std::string& error) {
     try {
-        return Import(path, options, result, error);
+        if (options.threads != 0) return Import(path, options, result, error);
+        ImportOptions everyCore = options;
+        everyCore.threads = std::max(1u, std::thread::hardware_concurrency());
+        return Import(path, everyCore, result, error);
     } catch (const std::bad_alloc&) {
         // What the steps that name their file did not catch: planning, the estimate.
         result.samples.reset();

@@ -21,6 +21,11 @@ enum class ImportLayout {
     Grid,         // any images, in natural name order, row by row (needs a grid)
     Mosaic,       // one image, the views tiled row by row (needs a grid)
     Lenslet,      // one image, one N x N block of pixels per microlens
+    HciH5,        // the older HCI dataset's lf.h5: LF with dH, focalLength, shift
+    BenchmarkH5,  // the HCI benchmark's scene.h5: LF, disp_lowres
+    ToolboxMat,   // the Light Field Toolbox's LF.mat (MATLAB v7.3): RGB and a weight
+    Hdf5,         // any other HDF5 or MATLAB v7.3 file: one 4-D or 5-D dataset
+    Npy,          // a NumPy .npy array of 4 or 5 dimensions
 };
 
 // The layout's name as the options and messages spell it ("camera-array").
@@ -44,6 +49,9 @@ struct ImportOptions {
     bool flipX = false;                       // mirror the camera columns
     bool flipY = false;                       // mirror the camera rows
     bool transpose = false;                   // the files go column by column
+    bool serpentine = false;                  // every other row (column) of files runs backwards
+    std::string dataset;                      // an HDF5 file's dataset to read, or empty
+    std::string axes;                         // an array's axes as letters (vuyxc), or empty
     std::optional<DisparityRange> disparity;  // overrides what the input says
     bool shear = true;                        // shift the views so that every focus position has a plane
     std::int32_t cropX = 0, cropY = 0, cropWidth = 0, cropHeight = 0;  // width 0: no crop
@@ -51,7 +59,7 @@ struct ImportOptions {
     // held no others (the views of one light field chosen together).
     std::vector<std::string> onlyFiles;
     std::int32_t width = 0, height = 0;                 // resample the views to this size; 0: keep
-    unsigned threads = 2;                               // decoding threads
+    unsigned threads = 0;                               // decoding threads; 0: one per core
     std::function<void(int done, int total)> progress;  // hears each finished view
     std::function<bool()> cancelled;                    // asked before each view: true stops
     // Hears every file the import reads (views, parameters.cfg,
@@ -66,6 +74,7 @@ struct ImportSummary {
     std::int32_t columns = 0, rows = 0;       // cameras
     std::int32_t width = 0, height = 0;       // pixels of one view, as written
     std::string focusSource;                  // where the focus range came from
+    std::string samples;                      // how an array's samples were read, or empty
     std::optional<DisparityRange> disparity;  // the range, when one was used
     double shear = 0.0;                       // pixels per camera step added to every disparity
     double focusNear = 0.0;                   // disparity Focal Distance 0 focuses, in written pixels
@@ -96,5 +105,6 @@ bool ImportLightFieldFiles(const std::vector<std::string>& files, const ImportOp
                            ImportedLightField& result, std::string& error);
 
 // Whether the viewer should import path rather than load it as a light
-// field file: a folder, or a file with an image's extension.
+// field file: a folder, or a file with an image's or an array's extension
+// (.h5, .hdf5, .he5, .mat, .npy).
 bool IsImportablePath(const std::string& path);

@@ -1,11 +1,15 @@
 #include "import/LayoutPlanning.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
+#include "import/ArrayViews.h"
 #include "import/FolderLayouts.h"
+#include "import/Hdf5Files.h"
 #include "import/ImageDecoding.h"
+#include "import/NpyFiles.h"
 #include "import/PackSettingsFile.h"
 #include "import/SingleImageLayouts.h"
 
@@ -109,7 +113,33 @@ bool PlanFolder(const std::string& folder, const ImportOptions& options, ViewPla
     return true;
 }
 
+bool IsArrayLayout(ImportLayout layout) {
+    return layout == ImportLayout::HciH5 || layout == ImportLayout::BenchmarkH5 || layout == ImportLayout::ToolboxMat ||
+           layout == ImportLayout::Hdf5 || layout == ImportLayout::Npy;
+}
+
+// An HDF5, MATLAB or NumPy file: its layout is found from its contents; a
+// layout given must be the one found.
+bool PlanArrayFile(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error) {
+    if (options.layout != ImportLayout::Detect && !IsArrayLayout(options.layout)) {
+        error = path + " is an array file: the " + std::string(LayoutName(options.layout)) + " layout is " +
+                (options.layout == ImportLayout::Mosaic || options.layout == ImportLayout::Lenslet ? "one image"
+                                                                                                   : "a folder");
+        return false;
+    }
+    std::string ext = path.substr(path.rfind('.') + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool npy = ext == "npy";
+    if (!(npy ? PlanNpyFile(path, options, plan, error) : PlanHdf5File(path, options, plan, error))) return false;
+    if (options.layout != ImportLayout::Detect && options.layout != plan.layout) {
+        error = path + " is laid out as " + LayoutName(plan.layout) + ", not " + LayoutName(options.layout);
+        return false;
+    }
+    return true;
+}
+
 bool PlanImage(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error) {
+    if (HasArrayExtension(path)) return PlanArrayFile(path, options, plan, error);
     ImportLayout layout = options.layout;
     if (layout == ImportLayout::Detect) {
         if (options.lensletPitch > 0)
@@ -156,6 +186,13 @@ bool PlanLayout(const std::string& path, const ImportOptions& options, ViewPlan&
     const bool planned =
         fs::is_directory(status) ? PlanFolder(path, options, plan, error) : PlanImage(path, options, plan, error);
     if (!planned) return false;
+    // A serpentine capture ran every other row of files backwards (every
+    // other column with transpose, which the grid folder laid out as rows).
+    if (options.serpentine)
+        for (std::int32_t row = 1; row < plan.rows; row += 2) {
+            auto first = plan.views.begin() + std::ptrdiff_t(row) * plan.columns;
+            std::reverse(first, first + plan.columns);
+        }
     // The grid folder already laid transposed files out for this to undo.
     const bool transpose = options.transpose;
     OrientViewPlan(plan, options.flipX, options.flipY, transpose);

@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "import/ImportLightField.h"
+
+class ArrayViews;
 
 // Where one view's pixels are found.
 struct ViewSource {
@@ -14,6 +17,7 @@ struct ViewSource {
         Whole,    // the whole file
         Tile,     // a width x height rectangle of the file at (x, y)
         Lenslet,  // pixel (x + pitch i, y + pitch j) of the file for each view pixel (i, j)
+        Array,    // the view of camera column x, row y of ViewPlan::array
     };
     Kind kind = Kind::Whole;
     int file = 0;  // index into ViewPlan::files
@@ -39,6 +43,9 @@ struct ViewPlan {
     std::optional<std::array<float, 6>> headerFloats;
     // The files read besides the images: parameters.cfg, mirelo-pack.json.
     std::vector<std::string> settingsFiles;
+    // The views of an HDF5, MATLAB or NumPy array file.
+    std::shared_ptr<ArrayViews> array;
+    bool optionAtFault = false;  // on failure: an option (--axes) was wrong, not the input
 };
 
 // Mirrors and transposes the camera grid as the options ask.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -98,34 +99,36 @@ RgbImage ResizeView(const RgbImage& image, std::int32_t width, std::int32_t heig
     return resizer.Finish();
 }
 
-void ShiftView(const RgbImage& image, double dx, double dy, Rgb8* out) {
-    const std::int64_t width = image.width;
-    // Output (x, y) reads input (x - dx, y - dy): between columns x - ix - 1
-    // and x - ix, rows y - iy - 1 and y - iy. The fractions are rounded to
-    // sixteenths of a pixel, so that the four weights are whole numbers
-    // summing to 256 and the sums fit 16 bits. A row or column outside the
-    // image reads as black.
-    const auto qx = std::int64_t(std::lround(dx * 16.0));
-    const auto qy = std::int64_t(std::lround(dy * 16.0));
-    const std::int64_t ix = qx >> 4, iy = qy >> 4;  // floor
-    const auto fx = std::uint16_t(qx & 15), fy = std::uint16_t(qy & 15);
-    const std::uint16_t w00 = (16 - fy) * (16 - fx), w01 = (16 - fy) * fx, w10 = fy * (16 - fx), w11 = fy * fx;
-    const std::vector<std::uint8_t> blackRow(std::size_t(3 * width), 0);
-    auto rowAt = [&](std::int64_t row) {
-        if (row < 0 || row >= image.height) return blackRow.data();
-        return reinterpret_cast<const std::uint8_t*>(&image.pixels[std::size_t(row) * std::size_t(width)]);
-    };
-    auto blend = [&](std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
-        return std::uint8_t(std::uint16_t(w00 * a + w01 * b + w10 * c + w11 * d + 128) >> 8);
-    };
-    // The columns whose two inputs both lie inside the image; the few others
-    // are done one by one.
-    const std::int64_t inFrom = std::clamp<std::int64_t>(ix + 1, 0, width);
-    const std::int64_t inTo = std::clamp<std::int64_t>(width + ix, inFrom, width);
-    for (std::int32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* near = rowAt(y - iy);     // weights w00, w01
-        const std::uint8_t* far = rowAt(y - iy - 1);  // weights w10, w11
-        auto* to = reinterpret_cast<std::uint8_t*>(out + std::size_t(y) * std::size_t(width));
+namespace {
+
+// Output (x, y) of a shift by (dx, dy) reads input (x - dx, y - dy):
+// between columns x - ix - 1 and x - ix, rows y - iy - 1 and y - iy. The
+// fractions are rounded to sixteenths of a pixel, so that the four weights
+// are whole numbers summing to 256 and the sums fit 16 bits. A row or
+// column outside the image reads as black.
+struct Shift {
+    Shift(std::int64_t width, double dx, double dy) : width(width) {
+        const auto qx = std::int64_t(std::lround(dx * 16.0));
+        const auto qy = std::int64_t(std::lround(dy * 16.0));
+        ix = qx >> 4;  // floor
+        iy = qy >> 4;
+        const auto fx = std::uint16_t(qx & 15), fy = std::uint16_t(qy & 15);
+        w00 = std::uint16_t((16 - fy) * (16 - fx));
+        w01 = std::uint16_t((16 - fy) * fx);
+        w10 = std::uint16_t(fy * (16 - fx));
+        w11 = std::uint16_t(fy * fx);
+        // The columns whose two inputs both lie inside the image; the few
+        // others are done one by one.
+        inFrom = std::clamp<std::int64_t>(ix + 1, 0, width);
+        inTo = std::clamp<std::int64_t>(width + ix, inFrom, width);
+    }
+
+    // One output row from its input rows near (y - iy) and far (y - iy - 1).
+    void Row(const std::uint8_t* near, const std::uint8_t* far, Rgb8* out) const {
+        auto* to = reinterpret_cast<std::uint8_t*>(out);
+        auto blend = [&](std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
+            return std::uint8_t(std::uint16_t(w00 * a + w01 * b + w10 * c + w11 * d + 128) >> 8);
+        };
         auto sample = [&](const std::uint8_t* row, std::int64_t column, int channel) {
             return column < 0 || column >= width ? std::uint16_t(0) : std::uint16_t(row[3 * column + channel]);
         };
@@ -141,4 +144,59 @@ void ShiftView(const RgbImage& image, double dx, double dy, Rgb8* out) {
         const std::uint8_t* c = far - 3 * ix;
         for (std::int64_t j = 3 * inFrom; j < 3 * inTo; ++j) to[j] = blend(a[j], a[j - 3], c[j], c[j - 3]);
     }
+
+    std::int64_t width, ix = 0, iy = 0, inFrom = 0, inTo = 0;
+    std::uint16_t w00 = 0, w01 = 0, w10 = 0, w11 = 0;
+};
+
+}  // namespace
+
+void ShiftView(const RgbImage& image, double dx, double dy, Rgb8* out) {
+    const Shift shift(image.width, dx, dy);
+    const std::vector<std::uint8_t> blackRow(std::size_t(3 * image.width), 0);
+    auto rowAt = [&](std::int64_t row) {
+        if (row < 0 || row >= image.height) return blackRow.data();
+        return reinterpret_cast<const std::uint8_t*>(&image.pixels[std::size_t(row) * std::size_t(image.width)]);
+    };
+    for (std::int32_t y = 0; y < image.height; ++y)
+        shift.Row(rowAt(y - shift.iy), rowAt(y - shift.iy - 1), out + std::size_t(y) * std::size_t(image.width));
 }
+
+struct ViewShifter::State {
+    Shift shift;
+    std::vector<std::uint8_t> black, current, previous;
+};
+
+ViewShifter::ViewShifter(std::int32_t width, std::int32_t height, double dx, double dy, Rgb8* out)
+    : m_width(width),
+      m_height(height),
+      m_out(out),
+      m_state(new State{Shift(width, dx, dy), std::vector<std::uint8_t>(std::size_t(3 * width), 0),
+                        std::vector<std::uint8_t>(std::size_t(3 * width), 0),
+                        std::vector<std::uint8_t>(std::size_t(3 * width), 0)}) {}
+
+ViewShifter::~ViewShifter() = default;
+
+const std::uint8_t* ViewShifter::Input(std::int64_t row) const {
+    if (row < 0 || row >= m_height) return m_state->black.data();
+    if (row == m_received - 1) return m_state->current.data();
+    return m_state->previous.data();  // row m_received - 2: nothing older is ever asked for
+}
+
+void ViewShifter::Emit(std::int64_t through) {
+    // Output row y needs input rows y - iy and y - iy - 1: those up to input row `through`.
+    for (; m_next < m_height && m_next - m_state->shift.iy <= through; ++m_next)
+        m_state->shift.Row(Input(m_next - m_state->shift.iy), Input(m_next - m_state->shift.iy - 1),
+                           m_out + std::size_t(m_next) * std::size_t(m_width));
+}
+
+void ViewShifter::AddRow(std::int32_t y, const Rgb8* row) {
+    (void)y;  // rows come in order, top row first
+    m_state->previous.swap(m_state->current);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
+    std::copy(bytes, bytes + 3 * std::size_t(m_width), m_state->current.begin());
+    ++m_received;
+    Emit(m_received - 1);
+}
+
+void ViewShifter::Finish() { Emit(std::numeric_limits<std::int64_t>::max() / 2); }

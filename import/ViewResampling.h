@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "lightfield/RgbImage.h"
@@ -38,3 +39,28 @@ private:
 // to the nearest sixteenth of a pixel, into out (as many samples, apart from
 // image's), interpolated bilinearly; what comes in from outside is black.
 void ShiftView(const RgbImage& image, double dx, double dy, Rgb8* out);
+
+// The same shift fed a row at a time, top row first, as a decoder hands
+// them over: only two input rows are kept, and out gets what ShiftView
+// gives, each output row as soon as its input rows are in. Finish writes
+// the rest once the last row is in.
+class ViewShifter {
+public:
+    ViewShifter(std::int32_t width, std::int32_t height, double dx, double dy, Rgb8* out);
+    ~ViewShifter();
+    ViewShifter(const ViewShifter&) = delete;
+    ViewShifter& operator=(const ViewShifter&) = delete;
+    void AddRow(std::int32_t y, const Rgb8* row);  // width pixels, y = 0, 1, ...
+    void Finish();
+
+private:
+    struct State;
+    const std::uint8_t* Input(std::int64_t row) const;
+    void Emit(std::int64_t through);
+
+    std::int32_t m_width, m_height;
+    Rgb8* m_out;
+    std::unique_ptr<State> m_state;
+    std::int64_t m_received = 0;  // input rows in
+    std::int64_t m_next = 0;      // the next output row to write
+};

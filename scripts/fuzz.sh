@@ -11,18 +11,24 @@ seconds="${1:-60}"
 
 scripts/install-deps.sh
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRELO_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j2 --target mirelo_fuzz_loader mirelo_fuzz_pack mirelo_fuzz_unpack
+cmake --build build-fuzz -j2 --target mirelo_fuzz_loader mirelo_fuzz_pack mirelo_fuzz_unpack \
+  mirelo_fuzz_npy mirelo_fuzz_hdf5
 
 # Leaks that the system's libraries keep until exit are set aside as in the
 # sanitizer builds.
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 status=0
-for target in loader pack unpack; do
+for target in loader pack unpack npy hdf5; do
   run="build-fuzz/fuzz-runs/$target"
   rm -rf "$run"
   mkdir -p "$run/corpus" "$run/findings"
+  # libhdf5 (not built for the fuzzer) asks malloc for what damaged metadata
+  # says, terabytes at times: malloc says no, as it would outside the
+  # sanitizer, and the library fails the open, as the importer expects.
+  hdf5_env=()
+  [ "$target" = hdf5 ] && hdf5_env=(env ASAN_OPTIONS=allocator_may_return_null=1)
   # New inputs go to the run's own corpus (the first folder); the seeds are only read.
-  if build-fuzz/tests/fuzz/mirelo_fuzz_$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if "${hdf5_env[@]}" build-fuzz/tests/fuzz/mirelo_fuzz_$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -dict="tests/fuzz/$target.dict" -artifact_prefix="$run/findings/" \
     "$run/corpus" "tests/fuzz/corpus/$target" >"$run/log" 2>&1; then
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$run/log")

@@ -19,6 +19,8 @@ packages=(
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev groff-base lintian
   # what cpack -G DEB needs to tell the programs from the other files
   file
+  # the HDF5 and MATLAB v7.3 importer, and h5py that its tests write such files with
+  libhdf5-dev python3-h5py
   # what scripts/fuzz.sh builds the fuzzers with
   clang libclang-rt-dev
 )

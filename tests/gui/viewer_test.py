@@ -371,6 +371,22 @@ class ImportedFolderTest(ViewerCase):
             self.assertEqual(viewer.wait_exit(), 0)
 
 
+    def test_array_files_show_as_their_packed_files(self):
+        # A NumPy array and a MATLAB v7.3 file of the sample's views open with
+        # no options, as mirelo-pack packs them with none.
+        for kind, name in (("npy-u16", "views.npy"), ("toolbox", "LF.mat")):
+            with self.subTest(kind=kind):
+                path = array_file(self.tmp.name, self.lightfield, kind, name)
+                packed = os.path.join(self.tmp.name, name + ".lf")
+                subprocess.run([TOOLS["pack"], path, "-o", packed], check=True, capture_output=True, timeout=120)
+                with Viewer(path) as viewer:
+                    v = viewer.view
+                    viewer.key("alt+n")
+                    self.assertViewBecomes(viewer, pinhole(packed, v), f"the imported {name} without depth of field")
+                    viewer.key("Escape")
+                    self.assertEqual(viewer.wait_exit(), 0)
+
+
 class OtherWindowsTest(ViewerCase):
     def test_about_box_from_the_system_menu(self):
         with Viewer(self.lightfield) as viewer:
@@ -576,6 +592,14 @@ def views_folder(tmp, lightfield, name):
     return folder, packed
 
 
+def array_file(tmp, lightfield, kind, name):
+    """lightfield's views as an array file of kind (see tests/tools/write_array_files.py)."""
+    path = os.path.join(tmp, name)
+    subprocess.run([TOOLS["array_python"], TOOLS["array_writer"], lightfield, kind, path],
+                   check=True, capture_output=True, timeout=120)
+    return path
+
+
 def sample(tmp, name, cameras, size):
     path = os.path.join(tmp, name)
     subprocess.run([TOOLS["sample"], path, "--cameras", cameras, "--size", size],
@@ -596,6 +620,7 @@ class OpeningCase(ViewerCase):
         # A name that is not valid UTF-8 (byte 0xff), as Python keeps it.
         cls.odd_folder, _ = views_folder(tmp, cls.other, "views\udcff")
         cls.image = os.path.join(cls.folder, "out_00_00.png")
+        cls.array = array_file(tmp, cls.other, "hdf5-float", "views.h5")
         cls.broken = make_file(os.path.join(tmp, "broken.lf"), b"not a light field")
 
 
@@ -631,6 +656,7 @@ class DropTest(OpeningCase):
                 ("a folder whose name is not UTF-8", [self.odd_folder], pinhole(self.packed, v), None),
                 ("two light field files: no views", [self.lightfield, self.other], pinhole(self.packed, v),
                  "Cannot open 2 files"),
+                ("an HDF5 file of the folder's views, as the folder", [self.array], pinhole(self.packed, v), None),
             ]
             for name, paths, expected, box in cases:
                 with self.subTest(drop=name):
@@ -1374,8 +1400,12 @@ def main():
     parser.add_argument("--render", required=True)
     parser.add_argument("--sample", required=True)
     parser.add_argument("--pack", required=True)
+    # The system's Python, with numpy and h5py, and the script that writes array files with them.
+    parser.add_argument("--array-python", required=True)
+    parser.add_argument("--array-writer", required=True)
     args, rest = parser.parse_known_args()
-    TOOLS.update(mirelo=args.mirelo, render=args.render, sample=args.sample, pack=args.pack)
+    TOOLS.update(mirelo=args.mirelo, render=args.render, sample=args.sample, pack=args.pack,
+                 array_python=args.array_python, array_writer=args.array_writer)
     if not os.environ.get("DISPLAY"):
         print("viewer_test.py needs an X server in DISPLAY (run it under scripts/with-display.sh)", file=sys.stderr)
         return 1

@@ -317,6 +317,9 @@ TEST(PackOptions, MistakesAreStatusTwo) {
         {"in", "-o", "out.lf", "--layout", "odd"},  {"in"},
         {"in", "-o", "out.lf", "--lenslet", "1"},   {"--unpack", "a.lf"},
         {"in", "-o", "out.lf", "--force"},          {"--unpack", "a.lf", "-o", "d", "--force=yes"},
+        {"in", "-o", "out.lf", "--serpentine"},     {"in", "-o", "out.lf", "--mosaic", "2x2", "--serpentine"},
+        {"in", "-o", "out.lf", "--threads", "0"},   {"in", "-o", "out.lf", "--axes", "vuyxx"},
+        {"in", "-o", "out.lf", "--dataset="},
     };
     for (const auto& args : mistakes) {
         const ToolResult r = RunTool(PackTool(), args);

@@ -54,6 +54,19 @@ std::string Numbered(const SampleGrid& grid, int row, int column) {
     return "view" + std::to_string(row * grid.uCount + column + 1);
 }
 
+// Numbered row by row, every other row from the right, for --serpentine.
+std::string Serpentine(const SampleGrid& grid, int row, int column) {
+    const int along = row % 2 == 0 ? column : grid.uCount - 1 - column;
+    return "v" + std::to_string(row * grid.uCount + along);
+}
+
+// Numbered down the columns, every other column from the bottom, for
+// --serpentine --transpose.
+std::string SerpentineByColumn(const SampleGrid& grid, int row, int column) {
+    const int along = column % 2 == 0 ? row : grid.vCount - 1 - row;
+    return "v" + std::to_string(column * grid.vCount + along);
+}
+
 // Numbered down the columns, for --transpose.
 std::string NumberedByColumn(const SampleGrid& grid, int row, int column) {
     return "v" + std::to_string(column * grid.vCount + row);
@@ -119,16 +132,19 @@ std::vector<std::string> With(std::vector<std::string> options, const std::vecto
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PackLayoutTest,
-    ::testing::Values(LayoutCase{"camera_array_plain", Plain, kSampleRange, "camera-array"},
-                      LayoutCase{"camera_array_positioned", Positioned, kSampleRange, "camera-array"},
-                      LayoutCase{"camera_array_x_falling", XFalling, kSampleRange, "camera-array"},
-                      LayoutCase{"camera_array_y_falling", YFalling, kSampleRange, "camera-array"},
-                      LayoutCase{"grid_natural_order", Numbered, With(kSampleRange, {"--grid", "5x5"}), "grid"},
-                      LayoutCase{"grid_transposed", NumberedByColumn,
-                                 With(kSampleRange, {"--grid", "5x5", "--transpose"}), "grid"},
-                      LayoutCase{"benchmark", Benchmark, {"--no-shear"}, "benchmark"},
-                      LayoutCase{"mosaic", nullptr, With(kSampleRange, {"--mosaic", "5x5"}), "mosaic"},
-                      LayoutCase{"lenslet", nullptr, With(kSampleRange, {"--lenslet", "5"}), "lenslet"}),
+    ::testing::Values(
+        LayoutCase{"camera_array_plain", Plain, kSampleRange, "camera-array"},
+        LayoutCase{"camera_array_positioned", Positioned, kSampleRange, "camera-array"},
+        LayoutCase{"camera_array_x_falling", XFalling, kSampleRange, "camera-array"},
+        LayoutCase{"camera_array_y_falling", YFalling, kSampleRange, "camera-array"},
+        LayoutCase{"grid_natural_order", Numbered, With(kSampleRange, {"--grid", "5x5"}), "grid"},
+        LayoutCase{"grid_transposed", NumberedByColumn, With(kSampleRange, {"--grid", "5x5", "--transpose"}), "grid"},
+        LayoutCase{"grid_serpentine", Serpentine, With(kSampleRange, {"--grid", "5x5", "--serpentine"}), "grid"},
+        LayoutCase{"grid_serpentine_transposed", SerpentineByColumn,
+                   With(kSampleRange, {"--grid", "5x5", "--serpentine", "--transpose"}), "grid"},
+        LayoutCase{"benchmark", Benchmark, {"--no-shear"}, "benchmark"},
+        LayoutCase{"mosaic", nullptr, With(kSampleRange, {"--mosaic", "5x5"}), "mosaic"},
+        LayoutCase{"lenslet", nullptr, With(kSampleRange, {"--lenslet", "5"}), "lenslet"}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 // --unpack writes the views with row 00 at the top and column 00 at the
@@ -222,6 +238,29 @@ TEST(PackResampling, AFolderAndItsMosaicGiveTheSameSamples) {
         const std::string b = SamplesOf(ReadWholeFile(dir.File("mosaic.lf")));
         ASSERT_FALSE(a.empty()) << size.back();
         EXPECT_TRUE(a == b) << size.back();
+    }
+}
+
+// A folder's views go into place as they are decoded, sheared row by row; a
+// mosaic's are cut from the whole image and sheared whole: the same samples,
+// for shears up and down, left and right, in whole and partial pixels.
+TEST(PackResampling, AFolderIsShearedAsItsMosaic) {
+    TempDir dir;
+    const SampleGrid grid{40, 32, 5, 3};
+    ASSERT_EQ(RunTool("/bin/mkdir", {dir.File("views")}).exitStatus, 0);
+    WriteSceneViews(grid, dir.File("views"), Plain);
+    WriteTestPng(dir.File("mosaic.png"), SceneMosaic(grid));
+    for (const char* range : {"-1.3:2.7", "-6.5:-2.25", "0.4:3.1"}) {
+        const ToolResult folder =
+            RunTool(PackTool(), {dir.File("views"), "-o", dir.File("folder.lf"), "--disparity", range});
+        const ToolResult mosaic = RunTool(
+            PackTool(), {dir.File("mosaic.png"), "--mosaic", "5x3", "-o", dir.File("mosaic.lf"), "--disparity", range});
+        ASSERT_EQ(folder.exitStatus, 0) << folder.err;
+        ASSERT_EQ(mosaic.exitStatus, 0) << mosaic.err;
+        EXPECT_EQ(folder.out.find("Shear: 0\n"), std::string::npos) << range << ": not sheared";
+        const std::string a = SamplesOf(ReadWholeFile(dir.File("folder.lf")));
+        ASSERT_FALSE(a.empty()) << range;
+        EXPECT_TRUE(a == SamplesOf(ReadWholeFile(dir.File("mosaic.lf")))) << range;
     }
 }
 

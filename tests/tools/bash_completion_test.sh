@@ -6,14 +6,15 @@ set -u
 completions=$1
 declare -A path=([mirelo]=$2 [mirelo-render]=$3 [mirelo-sample]=$4 [mirelo-pack]=$5)
 declare -A options=(
-  [mirelo]="--grid= --mosaic= --lenslet= --views= --layout= --flip-x --flip-y --transpose --disparity=
+  [mirelo]="--grid= --mosaic= --lenslet= --views= --layout= --dataset= --axes= --flip-x --flip-y --transpose
+            --serpentine --disparity=
             --no-shear --crop= --size= --scale= --help --version"
   [mirelo-render]="--output --size --passes --seed --threads --dof-size --focus --focus-disparity --translate-x
                    --translate-y --interpolation --depth-of-field --focal-stack --focus-range --epi
                    --help --version"
   [mirelo-sample]="--cameras --size --help --version"
-  [mirelo-pack]="--output --layout --grid --mosaic --lenslet --views --flip-x --flip-y --transpose
-                 --disparity --no-shear --crop --size --unpack --help --version"
+  [mirelo-pack]="--output --layout --grid --mosaic --lenslet --views --dataset --axes --flip-x --flip-y --transpose --serpentine
+                 --disparity --no-shear --crop --threads --size --unpack --help --version"
 )
 . /usr/share/bash-completion/bash_completion || { echo "no bash-completion"; exit 1; }
 failed=0
