@@ -14,7 +14,7 @@
 
 #include "lightfield/SafeFileWriter.h"
 
-bool WritePng(const std::string& path, const RgbImage& image, std::string& error) {
+bool EncodePng(const std::string& path, const RgbImage& image, std::string& bytes, std::string& error) {
     // Qt pads its rows; copy them one by one.
     QImage rgb(image.width, image.height, QImage::Format_RGB888);
     if (rgb.isNull() && image.width > 0 && image.height > 0) {
@@ -34,7 +34,13 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string& error
         error = "cannot write " + path + ": " + writer.errorString().toStdString();
         return false;
     }
-    return WriteFileSafely(path, encoded.constData(), std::size_t(encoded.size()), error);
+    bytes.assign(encoded.constData(), std::size_t(encoded.size()));
+    return true;
+}
+
+bool WritePng(const std::string& path, const RgbImage& image, std::string& error) {
+    std::string bytes;
+    return EncodePng(path, image, bytes, error) && WriteFileSafely(path, bytes.data(), bytes.size(), error);
 }
 
 bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {

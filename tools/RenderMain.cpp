@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include "AnimationArguments.h"
+#include "AnimationExport.h"
 #include "PngFile.h"
 #include "PpmFile.h"
 #include "SameFile.h"
@@ -25,6 +27,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: mirelo-render FILE.lf -o OUT.png|OUT.ppm [options]\n"
+    "       mirelo-render FILE.lf --animate KIND -o OUT.mp4|OUT.webm|OUT.gif|\n"
+    "                     PATTERN.png [options]\n"
     "Renders a still of a light field as the viewer shows it after N passes, or\n"
     "with --converged the image its passes converge to; the output format follows\n"
     "the extension (.png or .ppm). Slider positions are as in the viewer.\n"
@@ -44,6 +48,16 @@ const char kUsage[] =
     "  --translate-y P          Translate Y, 0 to 100 (default 50)\n"
     "  --interpolation on|off   Enable Interpolation (default on)\n"
     "  --depth-of-field on|off  Enable Depth of Field (default on)\n"
+    "Animation (converged frames unless --passes is given):\n"
+    "  --animate KIND           focus (near, far, near), aperture (Depth of Field\n"
+    "                           1 to 10 and back), orbit, or a keyframe file\n"
+    "                           (lines of 'TIME SETTING=VALUE...', such as\n"
+    "                           '1.5 focus=2 dof-size=3 translate-x=40')\n"
+    "  --frames N               frames, 1 to 100000 (default 48; for a keyframe\n"
+    "                           file, through its last key)\n"
+    "  --fps N                  frames per second, 1 to 240 (default 24)\n"
+    "  --orbit-radius R         the orbit's radius in Translate units (20)\n"
+    "  -o PATTERN.png           one PNG per frame, numbered by a %d (%03d, ...)\n"
     "  --help, -h               print this help and exit\n"
     "  --version                print the version and exit\n"
     "  --                       end of the options: FILE.lf may start with '-'\n"
@@ -66,6 +80,7 @@ struct Options {
     bool seedGiven = false;
     int threads = 0;  // 0: one per core
     ControlPositions positions;
+    AnimationArguments animation;
     bool help = false;
     bool version = false;
 };
@@ -119,6 +134,7 @@ Options ParseOptions(int argc, char** argv) {
             o.positions.interpolation = ParseOnOff(name, args.Value());
         } else if (name == "--depth-of-field") {
             o.positions.depthOfFieldOn = ParseOnOff(name, args.Value());
+        } else if (ReadAnimationOption(name, args, o.animation)) {
         } else if (name == "--help" || name == "-h") {
             args.NoValue();
             o.help = true;
@@ -134,6 +150,8 @@ Options ParseOptions(int argc, char** argv) {
     if (o.converged && o.seedGiven) throw UsageError("--converged draws no aperture points: leave out --seed");
     if (o.input.empty()) throw UsageError("no light field file given");
     if (o.output.empty()) throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
+    CheckAnimationArguments(o.animation, o.output, o.size.width, o.size.height);
+    if (o.animation.request) return o;
     if (EndsWith(o.output, ".png"))
         o.format = ImageFormat::Png;
     else if (EndsWith(o.output, ".ppm"))
@@ -169,6 +187,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // An animation's frames are planned first: a bad keyframe file costs no load.
+    std::vector<AnimatedValues> plan;
+    if (options.animation.request)
+        if (const std::optional<int> status = PlanFrames(*options.animation.request, options.positions, plan))
+            return *status;
+
     // The viewer shows an unreadable file as an empty grey view; a still of
     // that would only hide the mistake, so say why there are no samples.
     LightFieldLoadReport report;
@@ -190,6 +214,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirelo-render: %s holds no light field samples: a count is zero\n",
                      options.input.c_str());
         return 1;
+    }
+
+    if (options.animation.request) {
+        const FrameRendering rendering{options.size.width, options.size.height, !options.passesGiven,
+                                       options.passes,     options.seed,        options.threads};
+        return ExportAnimation(lightField, options.input, options.positions, plan, rendering,
+                               options.animation.request->fps, options.output, isatty(STDERR_FILENO) != 0);
     }
 
     // Render, with progress when someone is watching.
