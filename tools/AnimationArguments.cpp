@@ -1,6 +1,8 @@
 #include "AnimationArguments.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "AnimationOutput.h"
 #include "import/NumberText.h"
@@ -11,6 +13,11 @@ bool ReadAnimationOption(const std::string& name, ArgumentReader& args, Animatio
         if (kind.empty()) throw UsageError("--animate needs focus, aperture, orbit or a keyframe file");
         AnimationRequest request;
         request.kind = AnimationKindOf(kind);
+        // A word that names neither a kind nor a file is a mistaken kind,
+        // not a missing file.
+        std::error_code ec;
+        if (request.kind == AnimationKind::Keyframes && !std::filesystem::exists(kind, ec))
+            throw UsageError("unknown animation '" + kind + "': focus, aperture, orbit or a keyframe file");
         if (request.kind == AnimationKind::Keyframes) request.keyframeFile = kind;
         animation.request = request;
     } else if (name == "--frames") {

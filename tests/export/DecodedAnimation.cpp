@@ -102,6 +102,30 @@ DecodedAnimation DecodeAnimation(const std::string& path) {
     return out;
 }
 
+std::vector<Rgb8> ThroughYuv420(const std::vector<Rgb8>& pixels, int width, int height) {
+    AVFrame* yuv = av_frame_alloc();
+    yuv->format = AV_PIX_FMT_YUV420P;
+    yuv->width = width;
+    yuv->height = height;
+    std::vector<Rgb8> back(pixels.size());
+    if (av_frame_get_buffer(yuv, 0) >= 0) {
+        SwsContext* there = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
+                                           SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        SwsContext* home =
+            sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_RGB24,
+                           SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+        const std::uint8_t* source = reinterpret_cast<const std::uint8_t*>(pixels.data());
+        std::uint8_t* target = reinterpret_cast<std::uint8_t*>(back.data());
+        const int stride = 3 * width;
+        sws_scale(there, &source, &stride, 0, height, yuv->data, yuv->linesize);
+        sws_scale(home, yuv->data, yuv->linesize, 0, height, &target, &stride);
+        sws_freeContext(there);
+        sws_freeContext(home);
+    }
+    av_frame_free(&yuv);
+    return back;
+}
+
 double MeanAbsoluteDifference(const std::vector<Rgb8>& a, const std::vector<Rgb8>& b) {
     if (a.size() != b.size() || a.empty()) return std::numeric_limits<double>::infinity();
     double sum = 0;

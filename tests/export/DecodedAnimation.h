@@ -23,6 +23,11 @@ struct DecodedAnimation {
 
 DecodedAnimation DecodeAnimation(const std::string& path);
 
+// pixels after the trip that a video frame makes besides its codec: into
+// 4:2:0 YUV (BT.601, limited range) as the export converts it, and back as
+// DecodeAnimation does. What a codec loses beyond this is its own.
+std::vector<Rgb8> ThroughYuv420(const std::vector<Rgb8>& pixels, int width, int height);
+
 // The mean absolute difference per channel of two frames of one size, and
 // their peak signal-to-noise ratio in dB (infinite when they are equal).
 double MeanAbsoluteDifference(const std::vector<Rgb8>& a, const std::vector<Rgb8>& b);
