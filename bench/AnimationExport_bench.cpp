@@ -49,7 +49,7 @@ void AnimationExport(benchmark::State& state, const char* extension) {
     FrameRendering rendering;
     rendering.width = rendering.height = kSize;
     for (auto _ : state)
-        if (ExportAnimation(lightField, "sample.lf", {}, plan, rendering, 24, path, false) != 0)
+        if (ExportAnimation(lightField, "sample.lf", {}, plan, rendering, 24, path) != 0)
             state.SkipWithError("the export failed");
     state.counters["bytes"] = double(std::filesystem::file_size(path));
     std::filesystem::remove(path);

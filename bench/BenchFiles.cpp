@@ -19,7 +19,7 @@
 
 #include "SampleFile.h"
 #include "SampleScene.h"
-#include "import/ImageDecoding.h"
+#include "import/ImageEncoding.h"
 #include "lightfield/LightField.h"
 #include "lightfield/LightFieldHeader.h"
 #include "lightfield/LightFieldWriter.h"
@@ -155,9 +155,9 @@ ViewFolder MakeCameraArrayFolder(int cameras, std::int32_t size) {
     std::mutex mutex;
     auto work = [&] {
         for (std::size_t i; (i = next++) < folder.views.size();) {
-            const std::vector<Rgb8> view = NoisyView(grid, int(i) / cameras, int(i) % cameras);
+            const RgbImage view{size, size, NoisyView(grid, int(i) / cameras, int(i) % cameras)};
             std::string error;
-            if (!WritePngImage(folder.views[i], size, size, view.data(), error)) {
+            if (!WriteImageFile(folder.views[i], view, ImageFormat::Png, error)) {
                 std::lock_guard<std::mutex> lock(mutex);
                 failure = error;
             }

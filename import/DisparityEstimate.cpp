@@ -177,7 +177,7 @@ std::int32_t SweepReduction(std::int32_t width, std::int32_t height) {
     return std::max(1, (side + kMaxReducedSide - 1) / kMaxReducedSide);
 }
 
-std::vector<float> ReducedGrey(const ViewImage& view, std::int32_t factor) {
+std::vector<float> ReducedGrey(const RgbImage& view, std::int32_t factor) {
     const std::int32_t w = view.width / factor, h = view.height / factor;
     std::vector<float> grey(std::size_t(w) * std::size_t(h), 0.0f);
     const float scale = 1.0f / float(factor * factor);

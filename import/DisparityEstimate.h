@@ -43,7 +43,7 @@ std::int32_t SweepReduction(std::int32_t width, std::int32_t height);
 
 // view's grey copy, each pixel averaging a factor x factor block; a partial
 // block at the right or bottom edge is left out.
-std::vector<float> ReducedGrey(const ViewImage& view, std::int32_t factor);
+std::vector<float> ReducedGrey(const RgbImage& view, std::int32_t factor);
 
 // The range, in pixels as found per camera step, or nothing when too few
 // pixels are textured and match clearly (a flat or inconsistent input), or

@@ -4,18 +4,19 @@
 #include <cmath>
 
 #include "import/NumberText.h"
+#include "lightfield/FocusModel.h"
 
 FocusPlan PlanFocus(const DisparityRange& range, bool shear, double scale) {
     FocusPlan plan;
     if (shear) {
-        plan.shear = (range.nearest - 4.0 * range.farthest) / 3.0;
+        plan.shear = (range.nearest - kFocusRangeRatio * range.farthest) / (kFocusRangeRatio - 1.0);
         plan.focusNear = (range.nearest + plan.shear) * scale;
         plan.focusFar = (range.farthest + plan.shear) * scale;
         return plan;
     }
     if (range.nearest > 0.0) {
         plan.focusNear = range.nearest * scale;
-        plan.focusFar = plan.focusNear / 4.0;
+        plan.focusFar = plan.focusNear / kFocusRangeRatio;
         if (range.farthest < plan.focusFar)
             plan.note = "without the shear, Focal Distance 10 focuses disparity " + DoubleText(plan.focusFar) +
                         ", not the farthest " + DoubleText(range.farthest * scale);
@@ -24,7 +25,7 @@ FocusPlan PlanFocus(const DisparityRange& range, bool shear, double scale) {
     // Every disparity is negative or zero: one sign of focus cannot run
     // from near to far, so position 0 focuses the farthest plane.
     plan.focusNear = range.farthest * scale;
-    plan.focusFar = plan.focusNear / 4.0;
+    plan.focusFar = plan.focusNear / kFocusRangeRatio;
     plan.note = "every disparity is at most 0: without the shear, Focal Distance 0 focuses the farthest plane";
     return plan;
 }
@@ -59,8 +60,8 @@ std::string FocusRangeProblem(const DisparityRange& range, const FocusPlan& plan
 
 FocusPlan DefaultFocus() {
     FocusPlan plan;
-    plan.focusNear = 1.0;
-    plan.focusFar = 0.25;
+    plan.focusNear = WrittenDisparityAtPosition(kDefaultMiddleDisparity, kFocusPositionMin);
+    plan.focusFar = WrittenDisparityAtPosition(kDefaultMiddleDisparity, kFocusPositionMax);
     return plan;
 }
 
@@ -71,17 +72,7 @@ LightFieldHeader PackedHeader(std::int32_t width, std::int32_t height, std::int3
     h.tCount = height;
     h.uCount = columns;
     h.vCount = rows;
-    // With the divisor and both scales at 1, Focal Distance 0.5 focuses
-    // 2 x refocusNumerator.
-    h.refocusDivisor = 1.0f;
-    h.refocusNumerator = static_cast<float>(plan.focusNear / 2.0);
-    h.focusScale = 1.0f;
-    h.apertureScale = 1.0f;
-    // As for the sample light field: u runs right to left, so the s divisor
-    // is negative; v runs downwards as t does, against the renderer's
-    // reversed t and v. Vertical disparities are aspect times the horizontal.
-    h.sShiftDivisor = static_cast<float>(-double(width - 1) / double(std::max(columns - 1, 1)));
-    h.tShiftDivisor = static_cast<float>(double(height - 1) / double(std::max(rows - 1, 1)) / aspect);
+    SetWrittenFocusTerms(h, WrittenMiddleDisparity(plan.focusNear, kFocusPositionMin), aspect);
     return h;
 }
 

@@ -44,6 +44,10 @@ struct FocusGeometry {
 std::string FocusRangeProblem(const DisparityRange& range, const FocusPlan& plan, double scale,
                               const FocusGeometry& geometry);
 
+// The disparity in focus at Focal Distance 5 when nothing is known of the
+// scene: the sample light field's middle plane.
+constexpr double kDefaultMiddleDisparity = 0.5;
+
 // The plan when nothing is known of the scene: no shear, and the sample light
 // field's focus (disparities 1 to 0.25 at the views' own size).
 FocusPlan DefaultFocus();

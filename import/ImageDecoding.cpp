@@ -9,18 +9,14 @@
 
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QString>
 
 #include "import/ImageDecodingWarnings.h"
 #include "lightfield/LightFieldHeader.h"
 #include "lightfield/OpenRegularFile.h"
-#include "lightfield/SafeFileWriter.h"
 
 namespace {
 
@@ -160,13 +156,13 @@ bool ReadImage(const std::string& path, QImage& read, std::string& error) {
 bool Decode(const std::string& path, DecodedImage& image, std::string& error) {
     QImage read;
     if (!ReadImage(path, read, error)) return false;
-    image.width = read.width();
-    image.height = read.height();
-    const std::size_t width = std::size_t(image.width);
-    image.pixels.resize(width * std::size_t(image.height));
-    image.alpha.assign(read.hasAlphaChannel() ? image.pixels.size() : 0, 0);
+    image.rgb.width = read.width();
+    image.rgb.height = read.height();
+    const std::size_t width = std::size_t(image.rgb.width);
+    image.rgb.pixels.resize(width * std::size_t(image.rgb.height));
+    image.alpha.assign(read.hasAlphaChannel() ? image.rgb.pixels.size() : 0, 0);
     const bool copied = ForEachRow(read, [&](int y, const Rgb8* pixels, const std::uint8_t* alpha) {
-        std::copy(pixels, pixels + width, &image.pixels[std::size_t(y) * width]);
+        std::copy(pixels, pixels + width, &image.rgb.pixels[std::size_t(y) * width]);
         if (alpha != nullptr) std::copy(alpha, alpha + width, &image.alpha[std::size_t(y) * width]);
     });
     if (!copied) error = NoMemory(path);
@@ -188,8 +184,8 @@ bool ReadImageSize(const std::string& path, std::int32_t& width, std::int32_t& h
     // Some formats tell their size only by decoding.
     DecodedImage image;
     if (!DecodeImage(path, image, error)) return false;
-    width = image.width;
-    height = image.height;
+    width = image.rgb.width;
+    height = image.rgb.height;
     return true;
 }
 
@@ -226,35 +222,4 @@ bool HasImageExtension(const std::string& name) {
         if (lower.size() > n && lower.compare(lower.size() - n, n, extension) == 0) return true;
     }
     return false;
-}
-
-bool EncodePngImage(std::int32_t width, std::int32_t height, const Rgb8* pixels, std::string& png, std::string& error) {
-    QImage rgb(width, height, QImage::Format_RGB888);
-    if (rgb.isNull()) {
-        error =
-            "not enough memory for an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
-        return false;
-    }
-    for (int y = 0; y < height; ++y)
-        std::memcpy(rgb.scanLine(y), pixels + std::size_t(y) * std::size_t(width), 3 * std::size_t(width));
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(rgb)) {
-        error = writer.errorString().toStdString();
-        return false;
-    }
-    png.assign(encoded.constData(), std::size_t(encoded.size()));
-    return true;
-}
-
-bool WritePngImage(const std::string& path, std::int32_t width, std::int32_t height, const Rgb8* pixels,
-                   std::string& error) {
-    std::string png;
-    if (!EncodePngImage(width, height, pixels, png, error)) {
-        error = "cannot write " + path + ": " + error;
-        return false;
-    }
-    return WriteFileSafely(path, png.data(), png.size(), error);
 }

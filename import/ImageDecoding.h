@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "lightfield/Rgb8.h"
+#include "lightfield/RgbImage.h"
 
-// A decoded image, top row first: 8-bit RGB, and the alpha channel when the
-// file has one.
+// A decoded image: its 8-bit RGB, and the alpha channel when the file has
+// one, in the same order.
 struct DecodedImage {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::vector<Rgb8> pixels;
+    RgbImage rgb;
     std::vector<std::uint8_t> alpha;  // empty when the image is opaque
 };
 
@@ -33,11 +31,3 @@ bool DecodeImageRows(const std::string& path, const std::function<bool(std::int3
 
 // Whether a file name ends in the extension of an image format the importer reads.
 bool HasImageExtension(const std::string& name);
-
-// Encodes an RGB image as the bytes of a PNG file. False with the reason on failure.
-bool EncodePngImage(std::int32_t width, std::int32_t height, const Rgb8* pixels, std::string& png, std::string& error);
-
-// Writes an RGB image as PNG, through SafeFileWriter. False with a message
-// naming the file on failure.
-bool WritePngImage(const std::string& path, std::int32_t width, std::int32_t height, const Rgb8* pixels,
-                   std::string& error);

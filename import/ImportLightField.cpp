@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "import/DisparityEstimate.h"
 #include "import/FocusRange.h"
@@ -15,6 +16,7 @@
 #include "import/NumberText.h"
 #include "import/ViewExtraction.h"
 #include "import/ViewResampling.h"
+#include "lightfield/FocusModel.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ public:
         }
         return ForEach(indices, Progress::Counted, error, [&](std::size_t i, Scratch& scratch, std::string& why) {
             if (!Assemble(indices[i], scratch, why)) return false;
-            const ViewImage& view = scratch.view;
+            const RgbImage& view = scratch.view;
             if (sweep != nullptr) {
                 const CameraOffset offset = OffsetOf(indices[i]);
                 sweep->views[i] = SweepView{offset.x, offset.y, ReducedGrey(view, m_reduction)};
@@ -97,7 +99,7 @@ public:
     bool ShearPlaced(const std::vector<std::size_t>& indices, double shear, std::string& error) {
         if (shear == 0.0) return true;
         return ForEach(indices, Progress::Unseen, error, [&](std::size_t i, Scratch& scratch, std::string&) {
-            ViewImage& view = scratch.view;
+            RgbImage& view = scratch.view;
             view.width = m_width;
             view.height = m_height;
             const Rgb8* placed = &m_samples[Offset(indices[i])];
@@ -134,7 +136,7 @@ private:
     // would fault in their pages every time.
     struct Scratch {
         DecodedImage decoded;
-        ViewImage view;
+        RgbImage view;
     };
 
     // Runs task(i, scratch, error) for each i below indices.size() on the
@@ -185,7 +187,7 @@ private:
     }
 
     bool CheckSize(const std::string& path, const DecodedImage& image, bool whole, std::string& error) const {
-        return CheckSize(path, image.width, image.height, whole, error);
+        return CheckSize(path, image.rgb.width, image.rgb.height, whole, error);
     }
 
     bool CheckSize(const std::string& path, std::int32_t decodedWidth, std::int32_t decodedHeight, bool whole,
@@ -204,7 +206,7 @@ private:
     // The view of the plan's index, decoded, cropped and resampled, into scratch.view.
     bool Assemble(std::size_t index, Scratch& scratch, std::string& error) const {
         const ViewSource& source = m_plan.views[index];
-        ViewImage& view = scratch.view;
+        RgbImage& view = scratch.view;
         if (m_oneImage) {
             view = ExtractView(m_shared, source, m_plan);
         } else if (m_scaleX != 1.0 || m_scaleY != 1.0) {
@@ -213,9 +215,7 @@ private:
             DecodedImage& decoded = scratch.decoded;
             const std::string& path = m_plan.files[std::size_t(source.file)];
             if (!DecodeImage(path, decoded, error) || !CheckSize(path, decoded, false, error)) return false;
-            view.width = decoded.width;
-            view.height = decoded.height;
-            view.pixels.swap(decoded.pixels);  // both keep their room for the next view
+            std::swap(view, decoded.rgb);  // both keep their room for the next view
         }
         if (m_options.cropWidth > 0)
             view = CropView(view, m_options.cropX, m_options.cropY, m_options.cropWidth, m_options.cropHeight);
@@ -226,7 +226,7 @@ private:
     // A view file to be resampled, cropped and resampled row by row as it is
     // decoded, so that it is never held whole as RGB: the same arithmetic as
     // cropping and resampling it whole.
-    bool DecodeResized(const std::string& path, ViewImage& view, std::string& error) const {
+    bool DecodeResized(const std::string& path, RgbImage& view, std::string& error) const {
         const bool crop = m_options.cropWidth > 0;
         const std::int32_t top = crop ? m_options.cropY : 0, left = crop ? m_options.cropX : 0;
         const std::int32_t height = crop ? m_options.cropHeight : m_plan.height;
@@ -243,7 +243,7 @@ private:
     // Puts the view of the plan's index in its place, sheared: adding o to
     // every disparity moves a view's content against its camera by o pixels
     // (as found) per step.
-    void Shear(const ViewImage& view, std::size_t index, double shear) {
+    void Shear(const RgbImage& view, std::size_t index, double shear) {
         const CameraOffset offset = OffsetOf(index);
         ShiftView(view, -shear * offset.x * m_scaleX, shear * offset.y * m_scaleY, &m_samples[Offset(index)]);
     }
@@ -397,9 +397,9 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
     result.header = PackedHeader(width, height, plan.columns, plan.rows, focus, aspect);
     if (!range && plan.headerFloats) {
         SetHeaderFloats(result.header, *plan.headerFloats);
-        const LightFieldHeader& h = result.header;
-        focus.focusNear = 2.0 * h.refocusNumerator * h.apertureScale / (double(h.refocusDivisor) * h.focusScale);
-        focus.focusFar = focus.focusNear / 4.0;
+        const FocusTerms terms = FocusTermsOf(result.header);
+        focus.focusNear = InFocusDisparityAtPosition(terms, kFocusPositionMin);
+        focus.focusFar = InFocusDisparityAtPosition(terms, kFocusPositionMax);
     }
 
     summary.layout = LayoutName(plan.layout);

@@ -12,6 +12,7 @@
 #include "import/FocusRange.h"
 #include "import/FolderLayouts.h"
 #include "import/ImageDecoding.h"
+#include "import/ImageEncoding.h"
 #include "import/PackSettingsFile.h"
 #include "lightfield/LightField.h"
 #include "lightfield/LightFieldHeader.h"
@@ -109,7 +110,7 @@ bool WriteFinished(const std::string& folder, const CLightField& lf, const Light
             // u runs from the rightmost camera; the columns from the leftmost.
             const std::string path = folder + "/" + ViewName(v, lf.uCount - 1 - u);
             const Rgb8* view = lf.samples.get() + (std::size_t(v) * std::size_t(lf.uCount) + std::size_t(u)) * pixels;
-            if (!EncodePngImage(lf.sCount, lf.tCount, view, png, error)) {
+            if (!EncodeImage(lf.sCount, lf.tCount, view, ImageFormat::Png, png, error)) {
                 error = "cannot write " + path + ": " + error;
                 return false;
             }

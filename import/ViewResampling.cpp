@@ -37,8 +37,8 @@ std::uint8_t ToByte(float value) { return static_cast<std::uint8_t>(std::clamp(s
 
 }  // namespace
 
-ViewImage CropView(const ViewImage& image, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
-    ViewImage out;
+RgbImage CropView(const RgbImage& image, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    RgbImage out;
     out.width = width;
     out.height = height;
     out.pixels.resize(std::size_t(width) * std::size_t(height));
@@ -70,9 +70,9 @@ void ViewResizer::AddRow(std::int32_t y, const Rgb8* row) {
     }
 }
 
-ViewImage ViewResizer::Finish() const {
+RgbImage ViewResizer::Finish() const {
     const auto down = AxisTaps(m_fromHeight, m_height);
-    ViewImage out;
+    RgbImage out;
     out.width = m_width;
     out.height = m_height;
     out.pixels.resize(std::size_t(m_width) * std::size_t(m_height));
@@ -90,7 +90,7 @@ ViewImage ViewResizer::Finish() const {
     return out;
 }
 
-ViewImage ResizeView(const ViewImage& image, std::int32_t width, std::int32_t height) {
+RgbImage ResizeView(const RgbImage& image, std::int32_t width, std::int32_t height) {
     if (width == image.width && height == image.height) return image;
     ViewResizer resizer(image.width, image.height, width, height);
     for (std::int32_t y = 0; y < image.height; ++y)
@@ -98,7 +98,7 @@ ViewImage ResizeView(const ViewImage& image, std::int32_t width, std::int32_t he
     return resizer.Finish();
 }
 
-void ShiftView(const ViewImage& image, double dx, double dy, Rgb8* out) {
+void ShiftView(const RgbImage& image, double dx, double dy, Rgb8* out) {
     const std::int64_t width = image.width;
     // Output (x, y) reads input (x - dx, y - dy): between columns x - ix - 1
     // and x - ix, rows y - iy - 1 and y - iy. The fractions are rounded to

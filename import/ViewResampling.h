@@ -3,21 +3,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "lightfield/Rgb8.h"
+#include "lightfield/RgbImage.h"
 
-// One camera's view, top row first.
-struct ViewImage {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::vector<Rgb8> pixels;
-};
+// A camera's view is an RgbImage, top row first.
 
 // The width x height rectangle of image at (x, y), which must lie inside it.
-ViewImage CropView(const ViewImage& image, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+RgbImage CropView(const RgbImage& image, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
 // image resampled to width x height: each output pixel averages the area of
 // the input it covers when shrinking, and interpolates bilinearly when growing.
-ViewImage ResizeView(const ViewImage& image, std::int32_t width, std::int32_t height);
+RgbImage ResizeView(const RgbImage& image, std::int32_t width, std::int32_t height);
 
 // The same resampling, fed a row at a time, so that the input need not be
 // held whole: a decoder hands over each row of a fromWidth x fromHeight
@@ -26,7 +21,7 @@ class ViewResizer {
 public:
     ViewResizer(std::int32_t fromWidth, std::int32_t fromHeight, std::int32_t width, std::int32_t height);
     void AddRow(std::int32_t y, const Rgb8* row);  // fromWidth pixels
-    ViewImage Finish() const;
+    RgbImage Finish() const;
 
     struct Tap {
         std::int32_t index;
@@ -42,4 +37,4 @@ private:
 // Writes image with its content moved by (dx, dy) pixels (right and down),
 // to the nearest sixteenth of a pixel, into out (as many samples, apart from
 // image's), interpolated bilinearly; what comes in from outside is black.
-void ShiftView(const ViewImage& image, double dx, double dy, Rgb8* out);
+void ShiftView(const RgbImage& image, double dx, double dy, Rgb8* out);

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "lightfield/ApertureRandom.h"
+#include "lightfield/FocusModel.h"
 #include "lightfield/LightField.h"
 
 namespace {
@@ -29,8 +30,7 @@ bool CLightField::TraceRay(float s, float t, float u, float v, float aperture, f
 
         // Shift the image position against the camera move, so that the plane
         // in focus stays put.
-        const double k =
-            (double(refocusNumerator) / double(focus)) / (double(refocusDivisor) / (2.0 * double(apertureScale)));
+        const double k = RefocusGain(refocusNumerator, refocusDivisor, apertureScale, focus);
         s = static_cast<float>(double(s) - ((k * double(du)) / double(sShiftDivisor)) * 0.5);
         t = static_cast<float>(double(t) - ((k * double(dv)) / double(tShiftDivisor)) * 0.5);
     }

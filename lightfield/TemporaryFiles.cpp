@@ -21,8 +21,9 @@ constexpr std::size_t kMaxChunks = 4096;  // a million files at once
 // its copy of the path in pending until the file exists.
 struct Slot {
     std::atomic<char*> path{nullptr};
-    char* pending = nullptr;  // under g_mutex until armed
-    bool taken = false;       // under g_mutex
+    std::atomic<bool> folder{false};  // set before the path is armed
+    char* pending = nullptr;          // under g_mutex until armed
+    bool taken = false;               // under g_mutex
 };
 
 std::atomic<Slot*> g_chunks[kMaxChunks];   // each kChunkSlots slots, published once
@@ -36,15 +37,24 @@ Slot& SlotAt(std::size_t index) {
 }
 
 void RemoveAndDie(int signalNumber) {
-    // Only what is safe in a signal handler: atomic loads and stores, and
-    // unlink. Once the flag is up, no path is freed, so a path seen here
-    // stays valid (see UnregisterTemporaryFile).
+    // Only what is safe in a signal handler: atomic loads and stores,
+    // unlink and rmdir. Once the flag is up, no path is freed, so a path
+    // seen here stays valid (see UnregisterTemporaryFile). The files go
+    // first, then the folders they were in.
     g_removing.store(true);
     const std::size_t chunks = g_chunkCount.load(std::memory_order_acquire);
-    for (std::size_t c = 0; c < chunks; ++c) {
-        Slot* chunk = g_chunks[c].load(std::memory_order_acquire);
-        for (std::size_t s = 0; s < kChunkSlots; ++s)
-            if (char* path = chunk[s].path.load(std::memory_order_acquire)) unlink(path);
+    for (const bool folders : {false, true}) {
+        for (std::size_t c = 0; c < chunks; ++c) {
+            Slot* chunk = g_chunks[c].load(std::memory_order_acquire);
+            for (std::size_t s = 0; s < kChunkSlots; ++s) {
+                char* path = chunk[s].path.load(std::memory_order_acquire);
+                if (path == nullptr || chunk[s].folder.load(std::memory_order_relaxed) != folders) continue;
+                if (folders)
+                    rmdir(path);
+                else
+                    unlink(path);
+            }
+        }
     }
     // The handler was reset to the default on entry and the signal is not
     // held back inside it: raising it again ends the program by it.
@@ -86,7 +96,9 @@ void InstallTemporaryFileCleanup() {
     }
 }
 
-std::size_t ReserveTemporaryFile(const char* path) {
+namespace {
+
+std::size_t Reserve(const char* path, bool folder) {
     const std::lock_guard<std::mutex> lock(g_mutex);
     const std::size_t index = FreeSlot();
     if (index == kNoTemporarySlot) return kNoTemporarySlot;
@@ -98,10 +110,17 @@ std::size_t ReserveTemporaryFile(const char* path) {
     std::memcpy(copy, path, size);
     Slot& slot = SlotAt(index);
     slot.pending = copy;
+    slot.folder.store(folder, std::memory_order_relaxed);
     slot.taken = true;
     g_freeHint = index + 1;
     return index;
 }
+
+}  // namespace
+
+std::size_t ReserveTemporaryFile(const char* path) { return Reserve(path, false); }
+
+std::size_t ReserveTemporaryFolder(const char* path) { return Reserve(path, true); }
 
 void ArmTemporaryFile(std::size_t slot) {
     if (slot == kNoTemporarySlot) return;

@@ -34,6 +34,9 @@ void InstallTemporaryFileCleanup();
 // Each takes kNoTemporarySlot and then does nothing.
 constexpr std::size_t kNoTemporarySlot = static_cast<std::size_t>(-1);
 std::size_t ReserveTemporaryFile(const char* path);
+// The same for a folder that the program makes for its outputs: a signal
+// removes it after every file, and only when it is empty by then.
+std::size_t ReserveTemporaryFolder(const char* path);
 void ArmTemporaryFile(std::size_t slot);
 void UnregisterTemporaryFile(std::size_t slot);
 

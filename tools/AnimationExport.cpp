@@ -7,7 +7,7 @@
 
 #include "AnimationOutput.h"
 #include "AnimationPlan.h"
-#include "PngFile.h"
+#include "FrameFiles.h"
 #include "SameFile.h"
 #include "export/AnimationWriter.h"
 #include "export/EncoderThread.h"
@@ -20,40 +20,20 @@ namespace {
 // encoder's slow frames (a key frame), few enough to keep memory small.
 constexpr std::size_t kQueuedFrames = 4;
 
-// "frame i of n" and a bar, on one terminal line.
-void ShowFrameProgress(std::size_t frame, std::size_t frames) {
-    constexpr int kBar = 30;
-    const int filled = int(double(kBar) * double(frame) / double(frames));
-    std::fprintf(stderr, "\rmirelo-render: frame %zu of %zu [%.*s%.*s]", frame, frames, filled,
-                 "##############################", kBar - filled, "                              ");
-    if (frame == frames) std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
-
-RgbImage RenderFrame(const CLightField& lightField, const ControlPositions& positions, const FrameRendering& r) {
-    return r.converged ? RenderConvergedStill(lightField, positions, r.width, r.height, r.threads)
-                       : RenderStill(lightField, positions, r.width, r.height, r.passes, r.seed, {}, r.threads);
-}
-
 int Fail(const std::string& why) {
     std::fprintf(stderr, "mirelo-render: %s\n", why.c_str());
     return 1;
 }
 
-// Renders frame index; false, having said why, when memory ran out.
-bool RenderPlanned(const CLightField& lightField, const std::string& input, const ControlPositions& base,
-                   const std::vector<AnimatedValues>& plan, std::size_t index, const FrameRendering& rendering,
-                   RgbImage& image) {
-    image = RenderFrame(lightField, FramePositions(base, plan[index]), rendering);
-    if (!image.pixels.empty()) return true;
-    Fail("not enough memory to render a " + std::to_string(rendering.width) + "x" + std::to_string(rendering.height) +
-         " view of " + input);
-    return false;
+std::vector<ControlPositions> FramesOf(const ControlPositions& base, const std::vector<AnimatedValues>& plan) {
+    std::vector<ControlPositions> frames;
+    frames.reserve(plan.size());
+    for (const AnimatedValues& values : plan) frames.push_back(FramePositions(base, values));
+    return frames;
 }
 
-int ExportVideo(const CLightField& lightField, const std::string& input, const ControlPositions& base,
-                const std::vector<AnimatedValues>& plan, const FrameRendering& rendering, std::int32_t fps,
-                const std::string& output, bool showProgress) {
+int ExportVideo(const CLightField& lightField, const std::vector<ControlPositions>& frames,
+                const FrameRendering& rendering, std::int32_t fps, const std::string& output) {
     AnimationSpec spec;
     spec.path = output;
     spec.format = *AnimationFormatOf(output);
@@ -64,37 +44,29 @@ int ExportVideo(const CLightField& lightField, const std::string& input, const C
     std::unique_ptr<AnimationWriter> writer = OpenAnimationWriter(spec, error);
     EncoderThread encoder;
     if (!writer || !encoder.Start(std::move(writer), kQueuedFrames, error)) return Fail(error);
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        RgbImage image;
-        if (!RenderPlanned(lightField, input, base, plan, i, rendering, image)) return 1;  // the file is abandoned
-        if (!encoder.Push(std::move(image.pixels))) break;                                 // Finish says why
-        if (showProgress) ShowFrameProgress(i + 1, plan.size());
-    }
+    bool encoderFailed = false;
+    const FrameSink sink = [&](std::size_t, const RgbImage& frame, std::string&) {
+        encoderFailed = !encoder.Push(frame.pixels);
+        return !encoderFailed;  // Finish says why
+    };
+    if (!RenderFrames(lightField, frames, rendering, sink, error) && !encoderFailed) return Fail(error);
     if (!encoder.Finish(error)) return Fail(error);
     return 0;
 }
 
-int ExportPngFrames(const CLightField& lightField, const std::string& input, const ControlPositions& base,
-                    const std::vector<AnimatedValues>& plan, const FrameRendering& rendering,
-                    const std::string& pattern, bool showProgress) {
-    // Each file completed beside its target, and all put in place at the end.
-    std::vector<std::unique_ptr<SafeFileWriter>> files;
+int ExportImageFrames(const CLightField& lightField, const std::string& input,
+                      const std::vector<ControlPositions>& frames, const FrameRendering& rendering,
+                      const std::string& pattern) {
+    const FrameNaming naming = ReadFrameNaming(pattern, frames.size(), "frame");
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (IsSameFile(input, naming.FramePath(i)))
+            return Fail(naming.FramePath(i) + " is the light field being rendered; choose another output");
     std::string error;
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        const std::string name = PngFrameName(pattern, int(i));
-        if (IsSameFile(input, name)) return Fail(name + " is the light field being rendered; choose another output");
-        RgbImage image;
-        if (!RenderPlanned(lightField, input, base, plan, i, rendering, image)) return 1;
-        std::string bytes;
-        files.push_back(std::make_unique<SafeFileWriter>());
-        SafeFileWriter& file = *files.back();
-        if (!EncodePng(name, image, bytes, error) || !file.Open(name, error) ||
-            !file.Write(bytes.data(), bytes.size(), error) || !file.Finish(error))
-            return Fail(error);
-        if (showProgress) ShowFrameProgress(i + 1, plan.size());
-    }
-    for (auto& file : files)
-        if (!file->Commit(error)) return Fail(error);
+    FrameFileSet files;
+    const FrameSink sink = [&](std::size_t index, const RgbImage& frame, std::string& why) {
+        return files.AddImage(naming.FramePath(index), frame, naming.format, why);
+    };
+    if (!RenderFrames(lightField, frames, rendering, sink, error) || !files.Commit(error)) return Fail(error);
     return 0;
 }
 
@@ -143,21 +115,22 @@ std::optional<int> PlanFrames(const AnimationRequest& request, const ControlPosi
 
 ControlPositions FramePositions(const ControlPositions& base, const AnimatedValues& values) {
     ControlPositions p = base;
-    p.focalDistance = decltype(p.focalDistance)(std::lround(values[std::size_t(AnimatedSetting::Focus)]));
-    p.depthOfField = decltype(p.depthOfField)(std::lround(values[std::size_t(AnimatedSetting::DofSize)]));
-    p.translateX = decltype(p.translateX)(std::lround(values[std::size_t(AnimatedSetting::TranslateX)]));
-    p.translateY = decltype(p.translateY)(std::lround(values[std::size_t(AnimatedSetting::TranslateY)]));
+    p.focalDistance = values[std::size_t(AnimatedSetting::Focus)];
+    p.depthOfField = values[std::size_t(AnimatedSetting::DofSize)];
+    p.translateX = values[std::size_t(AnimatedSetting::TranslateX)];
+    p.translateY = values[std::size_t(AnimatedSetting::TranslateY)];
     return p;
 }
 
 int ExportAnimation(const CLightField& lightField, const std::string& input, const ControlPositions& base,
                     const std::vector<AnimatedValues>& plan, const FrameRendering& rendering, std::int32_t fps,
-                    const std::string& output, bool showProgress) {
+                    const std::string& output) {
     std::string error;
     try {
-        if (AnimationTargetOf(output, rendering.width, rendering.height, error) == AnimationTarget::PngFrames)
-            return ExportPngFrames(lightField, input, base, plan, rendering, output, showProgress);
-        return ExportVideo(lightField, input, base, plan, rendering, fps, output, showProgress);
+        const std::vector<ControlPositions> frames = FramesOf(base, plan);
+        if (AnimationTargetOf(output, rendering.width, rendering.height, error) == AnimationTarget::ImageFrames)
+            return ExportImageFrames(lightField, input, frames, rendering, output);
+        return ExportVideo(lightField, frames, rendering, fps, output);
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory to write " + output);
     }

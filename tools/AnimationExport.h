@@ -5,20 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "ExportFrames.h"
 #include "Keyframes.h"
 #include "StillRender.h"
 
 class CLightField;
-
-// How each frame of an animation is rendered.
-struct FrameRendering {
-    std::int32_t width = 320;
-    std::int32_t height = 320;
-    bool converged = true;  // the image the passes converge to; else passes passes
-    std::int32_t passes = 64;
-    std::uint32_t seed = 0;
-    int threads = 0;  // 0: one per core
-};
 
 // Reads the keyframes of path, at most a megabyte; false with "PATH: why"
 // or "PATH:LINE: why" in error.
@@ -36,9 +27,9 @@ ControlPositions FramePositions(const ControlPositions& base, const AnimatedValu
 
 // Renders every frame of plan and writes them to output at fps: a video or
 // GIF file (encoded on a thread of its own while the next frames render), or
-// a PNG file per frame, which appear together once all are written. Shows
-// progress when showProgress. Returns the exit status, 0 or 1, having said
-// why on stderr; on failure nothing of the output is left.
+// an image file per frame, which appear together once all are written. A
+// progress bar shows on a terminal. Returns the exit status, 0 or 1, having
+// said why on stderr; on failure nothing of the output is left.
 int ExportAnimation(const CLightField& lightField, const std::string& input, const ControlPositions& base,
                     const std::vector<AnimatedValues>& plan, const FrameRendering& rendering, std::int32_t fps,
-                    const std::string& output, bool showProgress);
+                    const std::string& output);

@@ -3,16 +3,13 @@
 #include <optional>
 #include <string>
 
-// Where mirelo-render --animate writes: a video or GIF file, or a numbered
-// PNG file per frame, named by a printf pattern with one frame number
-// ("frame_%03d.png").
+// Where mirelo-render --animate writes: a video or GIF file (.mp4, .webm,
+// .gif), or an image file per frame, named by a pattern with one frame
+// number ("frame_%03d.png", FrameFiles.h).
 
-enum class AnimationTarget { Video, PngFrames };
+enum class AnimationTarget { Video, ImageFrames };
 
 // What the output's name asks for; nothing, with the why in error, for a
-// name that no format of the animation fits, a PNG name without exactly one
-// frame number, or a size that the video format does not take.
+// name that no form of the animation fits, or a size that its video format
+// does not take. A UsageError for a bad frame pattern.
 std::optional<AnimationTarget> AnimationTargetOf(const std::string& output, int width, int height, std::string& error);
-
-// The PNG file of frame index (from 0) under pattern.
-std::string PngFrameName(const std::string& pattern, int index);

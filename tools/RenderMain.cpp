@@ -7,17 +7,20 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
 
 #include "AnimationArguments.h"
 #include "AnimationExport.h"
-#include "PngFile.h"
-#include "PpmFile.h"
+#include "EpipolarImage.h"
+#include "FocalStack.h"
+#include "FocusDisparity.h"
 #include "SameFile.h"
 #include "StillRender.h"
 #include "ToolArguments.h"
+#include "import/ImageEncoding.h"
 #include "lightfield/LightField.h"
 #include "lightfield/SampleMemory.h"
 #include "lightfield/TemporaryFiles.h"
@@ -27,6 +30,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: mirelo-render FILE.lf -o OUT.png|OUT.ppm [options]\n"
+    "       mirelo-render FILE.lf --focal-stack N -o DIR|PATTERN.png [options]\n"
+    "       mirelo-render FILE.lf --epi row=R|column=C -o OUT.png|OUT.ppm\n"
     "       mirelo-render FILE.lf --animate KIND -o OUT.mp4|OUT.webm|OUT.gif|\n"
     "                     PATTERN.png [options]\n"
     "Renders a still of a light field as the viewer shows it after N passes, or\n"
@@ -42,31 +47,43 @@ const char kUsage[] =
     "                           time in seconds)\n"
     "  --threads N              threads that share the work, 1 to 256 (default:\n"
     "                           one per core); any number gives the same image\n"
-    "  --dof-size P             Depth of Field, 1 to 10 (default 1)\n"
+    "  --dof-size A             Depth of Field, 1 to 10 (default 1)\n"
     "  --focus P                Focal Distance, 0 to 10 (default 5)\n"
+    "  --focus-disparity D      the Focal Distance that brings disparity D (pixels\n"
+    "                           of the file's views per camera step) into focus\n"
+    "                           (not with --focus)\n"
     "  --translate-x P          Translate X, 0 to 100 (default 50)\n"
     "  --translate-y P          Translate Y, 0 to 100 (default 50)\n"
     "  --interpolation on|off   Enable Interpolation (default on)\n"
     "  --depth-of-field on|off  Enable Depth of Field (default on)\n"
-    "Animation (converged frames unless --passes is given):\n"
-    "  --animate KIND           focus (near, far, near), aperture (Depth of Field\n"
-    "                           1 to 10 and back), orbit, or a keyframe file\n"
-    "                           (lines of 'TIME SETTING=VALUE...', such as\n"
-    "                           '1.5 focus=2 dof-size=3 translate-x=40')\n"
-    "  --frames N               frames, 1 to 100000 (default 48; for a keyframe\n"
+    "Exports, of converged frames unless --passes is given:\n"
+    "  --focal-stack N          N frames, 1 to 1000, from the nearest focus to the\n"
+    "                           farthest: -o names a folder (stack_00.png ...) or\n"
+    "                           a pattern with one integer conversion, such as\n"
+    "                           stack_%02d.png; beside them stack.txt lists each\n"
+    "                           frame's focus and in-focus disparity\n"
+    "  --focus-range A:B        the stack's focus from A to B instead, 0 to 10\n"
+    "  --epi row=R|column=C     the epipolar-plane image through the views' image\n"
+    "                           row R (or column C) across the centre row (or\n"
+    "                           column) of cameras, one image row per camera,\n"
+    "                           scaled up by a whole factor\n"
+    "  --animate KIND           an animation: focus (near, far, near), aperture\n"
+    "                           (Depth of Field 1 to 10 and back), orbit, or a\n"
+    "                           keyframe file (lines 'TIME SETTING=VALUE...',\n"
+    "                           such as '1.5 focus=2 dof-size=3 translate-x=40');\n"
+    "                           -o OUT.mp4, .webm, .gif or a pattern frame_%03d.png\n"
+    "  --frames N               its frames, 1 to 100000 (default 48; for a keyframe\n"
     "                           file, through its last key)\n"
-    "  --fps N                  frames per second, 1 to 240 (default 24)\n"
-    "  --orbit-radius R         the orbit's radius in Translate units (20)\n"
-    "  -o PATTERN.png           one PNG per frame, numbered by a %d (%03d, ...)\n"
+    "  --fps N                  its frames per second, 1 to 240 (default 24)\n"
+    "  --orbit-radius R         the orbit's radius, Translate units (default 20)\n"
     "  --help, -h               print this help and exit\n"
     "  --version                print the version and exit\n"
     "  --                       end of the options: FILE.lf may start with '-'\n"
     "A long option's value may also follow it after '=', and -o's follow it\n"
-    "directly (-oOUT.png).\n"
+    "directly (-oOUT.png). Slider positions may lie between the viewer's steps\n"
+    "(--focus 2.5), with a decimal point in every locale.\n"
     "Exit status: 0 when the image is written, 1 when the light field cannot be\n"
     "read or the image cannot be written, 2 for a mistake on the command line.\n";
-
-enum class ImageFormat { Png, Ppm };
 
 struct Options {
     std::string input;
@@ -80,22 +97,32 @@ struct Options {
     bool seedGiven = false;
     int threads = 0;  // 0: one per core
     ControlPositions positions;
+    bool focusGiven = false;
+    std::optional<double> focusDisparity;  // becomes positions.focalDistance once the file is read
+    FocalStackRequest stack;               // with frames, -o names the frames
+    FrameNaming frames;
+    std::optional<EpiRequest> epi;
     AnimationArguments animation;
     bool help = false;
     bool version = false;
 };
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-    if (text.size() < tail.size()) return false;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        const char c = text[text.size() - tail.size() + i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != tail[i]) return false;
-    }
-    return true;
+double Position(const std::string& option, const std::string& text, double min, double max) {
+    return ParseReal(option, text, min, max);
 }
 
-std::int32_t Position(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max) {
-    return std::int32_t(ParseInteger(option, text, min, max));
+// The exports' options go with their own and with no other export.
+void CheckExportOptions(const Options& o) {
+    if (o.stack.rangeGiven && o.stack.frames == 0) throw UsageError("--focus-range needs --focal-stack N");
+    if (o.stack.frames > 0 && o.epi) throw UsageError("--focal-stack and --epi are two exports: give one of them");
+    if (o.stack.frames > 0 && (o.focusGiven || o.focusDisparity))
+        throw UsageError("--focal-stack sets the focus of each frame: leave out --focus and --focus-disparity");
+    if (o.animation.request && (o.stack.frames > 0 || o.epi))
+        throw UsageError("--animate, --focal-stack and --epi are three exports: give one of them");
+    if (o.animation.request && o.seedGiven && !o.passesGiven)
+        throw UsageError("--animate renders converged frames unless --passes is given: --seed needs --passes");
+    if (o.stack.frames > 0 && o.seedGiven && !o.passesGiven)
+        throw UsageError("--focal-stack renders converged frames unless --passes is given: --seed needs --passes");
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -126,6 +153,9 @@ Options ParseOptions(int argc, char** argv) {
             o.positions.depthOfField = Position(name, args.Value(), 1, 10);
         } else if (name == "--focus") {
             o.positions.focalDistance = Position(name, args.Value(), 0, 10);
+            o.focusGiven = true;
+        } else if (name == "--focus-disparity") {
+            o.focusDisparity = ParseFiniteReal(name, args.Value());
         } else if (name == "--translate-x") {
             o.positions.translateX = Position(name, args.Value(), 0, 100);
         } else if (name == "--translate-y") {
@@ -134,6 +164,9 @@ Options ParseOptions(int argc, char** argv) {
             o.positions.interpolation = ParseOnOff(name, args.Value());
         } else if (name == "--depth-of-field") {
             o.positions.depthOfFieldOn = ParseOnOff(name, args.Value());
+        } else if (ReadFocalStackOption(name, args, o.stack)) {
+        } else if (name == "--epi") {
+            o.epi = ParseEpiRequest(name, args.Value());
         } else if (ReadAnimationOption(name, args, o.animation)) {
         } else if (name == "--help" || name == "-h") {
             args.NoValue();
@@ -148,16 +181,20 @@ Options ParseOptions(int argc, char** argv) {
     if (o.help || o.version) return o;
     if (o.converged && o.passesGiven) throw UsageError("--converged renders no passes: leave out --passes");
     if (o.converged && o.seedGiven) throw UsageError("--converged draws no aperture points: leave out --seed");
+    if (o.focusGiven && o.focusDisparity)
+        throw UsageError("--focus and --focus-disparity both set the focus: give one of them");
+    CheckExportOptions(o);
     if (o.input.empty()) throw UsageError("no light field file given");
     if (o.output.empty()) throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
     CheckAnimationArguments(o.animation, o.output, o.size.width, o.size.height);
     if (o.animation.request) return o;
-    if (EndsWith(o.output, ".png"))
-        o.format = ImageFormat::Png;
-    else if (EndsWith(o.output, ".ppm"))
-        o.format = ImageFormat::Ppm;
-    else
-        throw UsageError("the output file must end in .png or .ppm, not '" + o.output + "'");
+    if (o.stack.frames > 0) {
+        o.frames = ReadFrameNaming(o.output, std::size_t(o.stack.frames), "stack");
+        return o;
+    }
+    const std::optional<ImageFormat> format = ImageFormatOf(o.output);
+    if (!format) throw UsageError("the output file must end in .png or .ppm, not '" + o.output + "'");
+    o.format = *format;
     return o;
 }
 
@@ -187,12 +224,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // An animation's frames are planned first: a bad keyframe file costs no load.
-    std::vector<AnimatedValues> plan;
-    if (options.animation.request)
-        if (const std::optional<int> status = PlanFrames(*options.animation.request, options.positions, plan))
-            return *status;
-
     // The viewer shows an unreadable file as an empty grey view; a still of
     // that would only hide the mistake, so say why there are no samples.
     LightFieldLoadReport report;
@@ -216,11 +247,33 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (options.focusDisparity) {
+        std::string why;
+        const std::optional<double> position = FocusPositionOfDisparity(lightField, *options.focusDisparity, why);
+        if (!position) {
+            std::fprintf(stderr, "mirelo-render: %s: %s\n", options.input.c_str(), why.c_str());
+            return 2;
+        }
+        options.positions.focalDistance = *position;
+    }
+
+    // The exports.
     if (options.animation.request) {
-        const FrameRendering rendering{options.size.width, options.size.height, !options.passesGiven,
-                                       options.passes,     options.seed,        options.threads};
+        std::vector<AnimatedValues> plan;
+        if (const std::optional<int> status = PlanFrames(*options.animation.request, options.positions, plan))
+            return *status;
+        const FrameRendering rendering{
+            options.size.width, options.size.height, options.passesGiven ? options.passes : 0,
+            options.seed,       options.threads,     "mirelo-render"};
         return ExportAnimation(lightField, options.input, options.positions, plan, rendering,
-                               options.animation.request->fps, options.output, isatty(STDERR_FILENO) != 0);
+                               options.animation.request->fps, options.output);
+    }
+    if (options.epi) return WriteEpipolarImage(lightField, *options.epi, options.output, options.format);
+    if (options.stack.frames > 0) {
+        const FrameRendering rendering{
+            options.size.width, options.size.height, options.passesGiven ? options.passes : 0,
+            options.seed,       options.threads,     "mirelo-render"};
+        return WriteFocalStack(lightField, options.input, options.frames, options.stack, options.positions, rendering);
     }
 
     // Render, with progress when someone is watching.
@@ -238,9 +291,7 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    const bool written = options.format == ImageFormat::Png ? WritePng(options.output, image, error)
-                                                            : WritePpm(options.output, image, error);
-    if (!written) {
+    if (!WriteImageFile(options.output, image, options.format, error)) {
         std::fprintf(stderr, "mirelo-render: %s\n", error.c_str());
         return 1;
     }

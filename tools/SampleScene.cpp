@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "lightfield/FocusModel.h"
+
 namespace {
 
 constexpr int kRaysPerAxis = 4;  // rays per pixel along each image axis
@@ -30,22 +32,16 @@ LightFieldHeader SampleHeader(const SampleGrid& grid) {
     h.uCount = grid.uCount;
     h.vCount = grid.vCount;
 
-    // With the divisor and both scales at 1 the refocus gain is
-    // k = 2 x refocusNumerator / focalDistance, and the aperture's radius is
-    // 0.5 / (Depth of Field position) of the camera plane's width.
-    h.refocusDivisor = 1.0f;
-    h.refocusNumerator = kSampleFocusDisparity;
-    h.focusScale = 1.0f;
-    h.apertureScale = 1.0f;
-
-    // An aperture move du (normalised u) shifts s by -k du / (2 sShiftDivisor).
-    // A point of disparity d moves by +d du (uCount - 1) / (sCount - 1) in s,
-    // since u grows leftwards and the point moves against the camera. The two
-    // agree when d = k / 2 = refocusNumerator / focalDistance. Along t the
-    // point moves by -d dv (vCount - 1) / (tCount - 1), since v grows
-    // downwards and t upwards, so the t divisor has the other sign.
-    h.sShiftDivisor = static_cast<float>(-double(grid.sCount - 1) / double(grid.uCount - 1));
-    h.tShiftDivisor = static_cast<float>(double(grid.tCount - 1) / double(grid.vCount - 1));
+    // The refocus gain is k = 2 x refocusNumerator / focalDistance, and the
+    // aperture's radius 0.5 / (Depth of Field position) of the camera
+    // plane's width. An aperture move du (normalised u) shifts s by
+    // -k du / (2 sShiftDivisor). A point of disparity d moves by
+    // +d du (uCount - 1) / (sCount - 1) in s, since u grows leftwards and the
+    // point moves against the camera. The two agree when
+    // d = k / 2 = refocusNumerator / focalDistance. Along t the point moves by
+    // -d dv (vCount - 1) / (tCount - 1), since v grows downwards and t
+    // upwards, so the t divisor has the other sign.
+    SetWrittenFocusTerms(h, kSampleFocusDisparity, 1.0);
     return h;
 }
 

@@ -4,27 +4,21 @@
 #include <new>
 
 #include "lightfield/ApertureRandom.h"
+#include "lightfield/FocusModel.h"
 #include "render/core/ConvergedRenderer.h"
 #include "render/core/ProgressiveRenderer.h"
 #include "res/ViewControls.h"
 
-ControlQuery PositionQuery(const ControlPositions& positions) {
-    return [positions](int controlId, unsigned int message) -> std::intptr_t {
-        if (message == TBM_GETPOS) {
-            switch (controlId) {
-            case IDC_DOF_SLIDER: return positions.depthOfField;
-            case IDC_FOCUS_SLIDER: return positions.focalDistance;
-            case IDC_TRANSLATE_X_SLIDER: return positions.translateX;
-            case IDC_TRANSLATE_Y_SLIDER: return positions.translateY;
-            }
-        } else if (message == BM_GETCHECK) {
-            switch (controlId) {
-            case IDC_INTERPOLATE_CHECK: return positions.interpolation ? BST_CHECKED : BST_UNCHECKED;
-            case IDC_DOF_CHECK: return positions.depthOfFieldOn ? BST_CHECKED : BST_UNCHECKED;
-            }
-        }
-        return 0;
-    };
+ViewSettings SettingsAtPositions(const ControlPositions& positions) {
+    ViewSettings settings;
+    settings.depthOfField = DepthOfFieldAtPosition(positions.depthOfField);
+    settings.focalDistance = FocalDistanceAtPosition(positions.focalDistance);
+    settings.translateX = TranslateAtPosition(positions.translateX);
+    settings.translateY = TranslateAtPosition(positions.translateY);
+    // The check boxes' states, as BM_GETCHECK gives them.
+    settings.interpolationEnabled = positions.interpolation ? BST_CHECKED : BST_UNCHECKED;
+    settings.depthOfFieldEnabled = positions.depthOfFieldOn ? BST_CHECKED : BST_UNCHECKED;
+    return settings;
 }
 
 namespace {
@@ -46,7 +40,7 @@ RgbImage RenderStillOrThrow(const CLightField& lightField, const ControlPosition
                             std::int32_t height, std::int32_t passes, std::uint32_t seed,
                             const std::function<void(std::int32_t)>& onPass, int threads) {
     // Settings are read once, as the viewer reads its controls every pass.
-    const ViewSettings settings = ReadViewSettings(PositionQuery(positions));
+    const ViewSettings settings = SettingsAtPositions(positions);
     ApertureRandom::Seed(seed);
 
     ProgressiveRenderer renderer(width, height, threads);
@@ -63,7 +57,7 @@ RgbImage RenderStillOrThrow(const CLightField& lightField, const ControlPosition
 RgbImage RenderConvergedStillOrThrow(const CLightField& lightField, const ControlPositions& positions,
                                      std::int32_t width, std::int32_t height, int threads) {
     ConvergedRenderer renderer(width, height, threads);
-    if (!renderer.Render(lightField, ReadViewSettings(PositionQuery(positions)))) return RgbImage{};
+    if (!renderer.Render(lightField, SettingsAtPositions(positions))) return RgbImage{};
     const ConvergedRenderer::Frame frame = renderer.GetFrame();
     return TopRowFirst(frame.pixels, frame.width, frame.height);
 }

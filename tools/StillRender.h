@@ -3,24 +3,26 @@
 #include <cstdint>
 #include <functional>
 
-#include "RgbImage.h"
+#include "lightfield/RgbImage.h"
 #include "render/core/ViewSettings.h"
 
 class CLightField;
 
 // The positions of the viewer's six controls; the defaults are the ones the
-// viewer opens with.
+// viewer opens with. The sliders' positions are real: whole ones are the
+// viewer's steps, and the ones between them map by the same formulas.
 struct ControlPositions {
-    std::int32_t depthOfField = 1;   // Depth of Field slider, 1..10
-    std::int32_t focalDistance = 5;  // Focal Distance slider, 0..10
-    std::int32_t translateX = 50;    // Translate X slider, 0..100
-    std::int32_t translateY = 50;    // Translate Y slider, 0..100
-    bool interpolation = true;       // Enable Interpolation
-    bool depthOfFieldOn = true;      // Enable Depth of Field
+    double depthOfField = 1.0;   // Depth of Field slider, 1..10
+    double focalDistance = 5.0;  // Focal Distance slider, 0..10
+    double translateX = 50.0;    // Translate X slider, 0..100
+    double translateY = 50.0;    // Translate Y slider, 0..100
+    bool interpolation = true;   // Enable Interpolation
+    bool depthOfFieldOn = true;  // Enable Depth of Field
 };
 
-// A control query that answers with the positions, as the controls would.
-ControlQuery PositionQuery(const ControlPositions& positions);
+// The settings of a pass with the controls at positions: at whole positions
+// exactly what ReadViewSettings reads from the viewer's controls.
+ViewSettings SettingsAtPositions(const ControlPositions& positions);
 
 // Renders passes passes of a width x height view, as the viewer would with
 // its controls at positions and its aperture generator seeded with seed, and

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -115,6 +117,41 @@ std::int64_t ParseInteger(const std::string& option, const std::string& text, st
     if (negative) value = -value;
     if (!digits || pos != text.size() || value < min || value > max)
         throw UsageError(option + " must be a whole number from " + RangeText(min, max) + ", not '" + text + "'");
+    return value;
+}
+
+namespace {
+
+// A number in the "C" locale's form (from_chars ignores the locale), which
+// must fill text; nothing when it does not read as one.
+bool ReadReal(const std::string& text, double& value) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    // from_chars takes no '+', which strtod and people do.
+    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
+    const std::from_chars_result read = std::from_chars(begin, end, value, std::chars_format::general);
+    return read.ec == std::errc() && read.ptr == end && std::isfinite(value);
+}
+
+std::string RealText(double value) {
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
+}  // namespace
+
+double ParseReal(const std::string& option, const std::string& text, double min, double max) {
+    double value = 0.0;
+    if (!ReadReal(text, value) || value < min || value > max)
+        throw UsageError(option + " must be a number from " + RealText(min) + " to " + RealText(max) + ", not '" +
+                         text + "'");
+    return value;
+}
+
+double ParseFiniteReal(const std::string& option, const std::string& text) {
+    double value = 0.0;
+    if (!ReadReal(text, value)) throw UsageError(option + " must be a number, not '" + text + "'");
     return value;
 }
 

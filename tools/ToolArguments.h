@@ -51,6 +51,13 @@ private:
 // A whole number from min to max, else a UsageError that names the option.
 std::int64_t ParseInteger(const std::string& option, const std::string& text, std::int64_t min, std::int64_t max);
 
+// A real number from min to max, written the same in every locale (a
+// decimal point, never a comma), else a UsageError that names the option.
+double ParseReal(const std::string& option, const std::string& text, double min, double max);
+
+// Any finite real number, else a UsageError that names the option.
+double ParseFiniteReal(const std::string& option, const std::string& text);
+
 struct Dimensions {
     std::int32_t width;
     std::int32_t height;

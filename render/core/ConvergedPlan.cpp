@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "lightfield/FocusModel.h"
 #include "lightfield/LightField.h"
 #include "render/core/PassWorkers.h"
 
@@ -219,11 +220,11 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
     const float u = -settings.translateX;
     const float v = settings.translateY;
     const float aperture = settings.depthOfField * lightField.apertureScale;
-    const float focus = settings.focalDistance * lightField.focusScale;
+    const float focus = FocusArgument(settings.focalDistance, lightField.focusScale);
     const double apertureScale = lightField.apertureScale;
     const double radius = std::abs(double(static_cast<float>((apertureScale / double(aperture)) * 0.5)));
-    const double gain = (double(lightField.refocusNumerator) / double(focus)) /
-                        (double(lightField.refocusDivisor) / (2.0 * apertureScale));
+    const double gain =
+        RefocusGain(lightField.refocusNumerator, lightField.refocusDivisor, lightField.apertureScale, focus);
     // Shift in samples per unit of aperture offset: S = S0 + aS du, T = T0 + aT dv.
     const double aS = -(lightField.sCount - 1.0) * gain / (2.0 * double(lightField.sShiftDivisor));
     const double aT = (lightField.tCount - 1.0) * gain / (2.0 * double(lightField.tShiftDivisor));

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "lightfield/FocusModel.h"
 #include "lightfield/LightField.h"
 #include "render/core/FastLookup.h"
 #include "render/core/PassBuffers.h"
@@ -23,11 +24,11 @@ constexpr int kPointsPerRing = 64;
 // in samples, along the image axis it shifts further.
 void DiscSize(const CLightField& lightField, const ViewSettings& settings, double& steps, double& samples) {
     const float aperture = settings.depthOfField * lightField.apertureScale;
-    const float focus = settings.focalDistance * lightField.focusScale;
+    const float focus = FocusArgument(settings.focalDistance, lightField.focusScale);
     const double apertureScale = lightField.apertureScale;
     const double radius = std::abs(double(static_cast<float>((apertureScale / double(aperture)) * 0.5)));
-    const double gain = (double(lightField.refocusNumerator) / double(focus)) /
-                        (double(lightField.refocusDivisor) / (2.0 * apertureScale));
+    const double gain =
+        RefocusGain(lightField.refocusNumerator, lightField.refocusDivisor, lightField.apertureScale, focus);
     const double sShift = (lightField.sCount - 1.0) * gain / (2.0 * double(lightField.sShiftDivisor));
     const double tShift = (lightField.tCount - 1.0) * gain / (2.0 * double(lightField.tShiftDivisor));
     steps = radius * (std::max(lightField.uCount, lightField.vCount) - 1.0);
@@ -55,11 +56,11 @@ bool RenderConvergedQuadrature(const CLightField& lightField, const ViewSettings
     const float u = -settings.translateX;
     const float v = settings.translateY;
     const float aperture = settings.depthOfField * lightField.apertureScale;
-    const float focus = settings.focalDistance * lightField.focusScale;
+    const float focus = FocusArgument(settings.focalDistance, lightField.focusScale);
     const double apertureScale = lightField.apertureScale;
     const auto radius = static_cast<float>((apertureScale / double(aperture)) * 0.5);
-    const double gain = (double(lightField.refocusNumerator) / double(focus)) /
-                        (double(lightField.refocusDivisor) / (2.0 * apertureScale));
+    const double gain =
+        RefocusGain(lightField.refocusNumerator, lightField.refocusDivisor, lightField.apertureScale, focus);
 
     // The aperture points, as a pass's uniforms would place them: the
     // distance from the square root of the ring's middle share of the area.

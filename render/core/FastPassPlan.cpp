@@ -4,6 +4,7 @@
 #include <new>
 
 #include "lightfield/ApertureRandom.h"
+#include "lightfield/FocusModel.h"
 #include "lightfield/LightField.h"
 #include "render/core/ApertureTable.h"
 #include "render/core/FastPass.h"
@@ -79,7 +80,7 @@ FastPassJob PlanFastPass(const CLightField& lightField, const ViewSettings& sett
     const float u = -settings.translateX;
     const float v = settings.translateY;
     const float aperture = settings.depthOfField * lightField.apertureScale;
-    const float focus = settings.focalDistance * lightField.focusScale;
+    const float focus = FocusArgument(settings.focalDistance, lightField.focusScale);
 
     // s of each column.
     const double width = buffers.width;
@@ -102,8 +103,7 @@ FastPassJob PlanFastPass(const CLightField& lightField, const ViewSettings& sett
 
     const double apertureScale = lightField.apertureScale;
     job.ray.radius = static_cast<float>((apertureScale / static_cast<double>(aperture)) * 0.5);
-    job.ray.gain = (static_cast<double>(lightField.refocusNumerator) / static_cast<double>(focus)) /
-                   (static_cast<double>(lightField.refocusDivisor) / (2.0 * apertureScale));
+    job.ray.gain = RefocusGain(lightField.refocusNumerator, lightField.refocusDivisor, lightField.apertureScale, focus);
     job.ray.sDivisor = lightField.sShiftDivisor;
     job.ray.tDivisor = lightField.tShiftDivisor;
     job.ray.u = u;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "lightfield/FocusModel.h"
 #include "lightfield/LightField.h"
 
 namespace {
@@ -37,7 +38,7 @@ void RenderReferencePass(const CLightField& lightField, const ViewSettings& sett
     const float u = -settings.translateX;
     const float v = settings.translateY;
     const float aperture = settings.depthOfField * lightField.apertureScale;
-    const float focus = settings.focalDistance * lightField.focusScale;
+    const float focus = FocusArgument(settings.focalDistance, lightField.focusScale);
 
     // Rows bottom to top, columns left to right: this order decides which
     // aperture points fall to which pixel.

@@ -1,7 +1,6 @@
 #include "render/core/ViewSettings.h"
 
-#include <cmath>
-
+#include "lightfield/FocusModel.h"
 #include "res/ViewControls.h"
 
 namespace {
@@ -21,16 +20,19 @@ bool operator==(const ViewSettings& a, const ViewSettings& b) {
            a.depthOfFieldEnabled == b.depthOfFieldEnabled;
 }
 
-float DepthOfFieldFromPosition(std::int32_t position) { return static_cast<float>(position); }
+// A 32-bit position and its difference from any other are exact in
+// double, so the whole positions need no mappings of their own.
 
-float FocalDistanceFromPosition(std::int32_t position) {
-    // The difference is an integer first; 64 bits keep it from overflowing.
-    const auto steps = static_cast<std::int64_t>(position) - 5;
-    return static_cast<float>(std::pow(2.0, static_cast<double>(steps) * 0.2));
-}
+float DepthOfFieldFromPosition(std::int32_t position) { return DepthOfFieldAtPosition(position); }
 
-float TranslateFromPosition(std::int32_t position) {
-    return static_cast<float>((static_cast<double>(position) - 50.0) * static_cast<double>(kTranslateStep));
+float FocalDistanceFromPosition(std::int32_t position) { return FocalDistanceAtPosition(position); }
+
+float TranslateFromPosition(std::int32_t position) { return TranslateAtPosition(position); }
+
+float DepthOfFieldAtPosition(double position) { return static_cast<float>(position); }
+
+float TranslateAtPosition(double position) {
+    return static_cast<float>((position - 50.0) * static_cast<double>(kTranslateStep));
 }
 
 ViewSettings ReadViewSettings(const ControlQuery& query) {

@@ -29,3 +29,10 @@ ViewSettings ReadViewSettings(const ControlQuery& query);
 float DepthOfFieldFromPosition(std::int32_t position);
 float FocalDistanceFromPosition(std::int32_t position);
 float TranslateFromPosition(std::int32_t position);
+
+// The same mappings at real positions, between the sliders' steps, as the
+// tools take them; at whole positions they give the values above bit for
+// bit. The focal distance's is FocalDistanceAtPosition
+// (lightfield/FocusModel.h).
+float DepthOfFieldAtPosition(double position);
+float TranslateAtPosition(double position);

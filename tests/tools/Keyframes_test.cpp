@@ -9,6 +9,7 @@
 #include "AnimationOutput.h"
 #include "AnimationPlan.h"
 #include "Keyframes.h"
+#include "ToolArguments.h"
 
 namespace {
 
@@ -132,25 +133,31 @@ TEST(AnimationPlan, TheBuiltInKindsLoopAndTheKeysSetTheLength) {
     EXPECT_EQ(PlanAnimation(keyed, keys, base, error).size(), 2u) << "--frames cuts it short";
 }
 
-TEST(AnimationOutput, PngPatternsNumberTheFrames) {
+TEST(AnimationOutput, TheNameChoosesVideoOrNumberedFrames) {
     struct Case {
-        const char* pattern;
-        int index;
-        const char* name;
+        const char* output;
+        int width;
+        std::optional<AnimationTarget> target;
+        const char* message;  // part of the error, when refused
     } cases[] = {
-        {"f%d.png", 7, "f7.png"},  {"f_%03d.png", 7, "f_007.png"},    {"f_%03d.png", 1234, "f_1234.png"},
-        {"%3d.png", 5, "  5.png"}, {"100%%_%d.png", 2, "100%_2.png"}, {"d%02d/x.PNG", 3, "d03/x.PNG"},
+        {"a.mp4", 64, AnimationTarget::Video, ""},
+        {"a.WebM", 63, AnimationTarget::Video, ""},
+        {"a.gif", 63, AnimationTarget::Video, ""},
+        {"f_%03d.png", 63, AnimationTarget::ImageFrames, ""},
+        {"f_%d.ppm", 64, AnimationTarget::ImageFrames, ""},
+        {"a.mp4", 63, std::nullopt, "even width and height"},
+        {"a.avi", 64, std::nullopt, ".mp4, .webm, .gif or numbered .png"},
+        {"folder", 64, std::nullopt, ".mp4, .webm, .gif or numbered .png"},
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_EQ(AnimationTargetOf(c.pattern, 64, 48, error), AnimationTarget::PngFrames) << c.pattern << error;
-        EXPECT_EQ(PngFrameName(c.pattern, c.index), c.name);
+        EXPECT_EQ(AnimationTargetOf(c.output, c.width, 48, error), c.target) << c.output;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.output << ": " << error;
     }
-    for (const char* bad :
-         {"f.png", "f%d%d.png", "f%s.png", "f%.png", "f%-3d.png", "f%ld.png", "f%%d.png", "f%10d.png"}) {
+    // A PNG name without its one frame number is a mistake of the pattern.
+    for (const char* bad : {"f.png", "f%d%d.png", "f%s.png"}) {
         std::string error;
-        EXPECT_EQ(AnimationTargetOf(bad, 64, 48, error), std::nullopt) << bad;
-        EXPECT_NE(error.find("exactly one %d"), std::string::npos) << bad << ": " << error;
+        EXPECT_THROW(AnimationTargetOf(bad, 64, 48, error), UsageError) << bad;
     }
 }
 

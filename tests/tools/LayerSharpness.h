@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RgbImage.h"
+#include "lightfield/RgbImage.h"
 
 // How sharp one layer of the sample's scene (an index of SampleLayers())
 // looks on a view rendered at the light field's own size: the mean squared

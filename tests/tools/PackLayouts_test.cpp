@@ -10,7 +10,6 @@
 #include <QImage>
 
 #include "PackScene.h"
-#include "PngFile.h"
 #include "ToolRun.h"
 #include "lightfield/LightFieldWriter.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PngFile.h"
+#include "import/ImageEncoding.h"
 #include "lightfield/LightFieldHeader.h"
 
 RgbImage SceneView(const SampleGrid& grid, int row, int column) {
@@ -61,7 +61,7 @@ RgbImage SceneLenslet(const SampleGrid& grid) {
 
 void WriteTestPng(const std::string& path, const RgbImage& image) {
     std::string error;
-    if (!WritePng(path, image, error)) ADD_FAILURE() << error;
+    if (!WriteImageFile(path, image, ImageFormat::Png, error)) ADD_FAILURE() << error;
 }
 
 std::string SamplesOf(const std::string& fileBytes) {

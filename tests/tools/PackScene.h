@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "RgbImage.h"
 #include "SampleScene.h"
+#include "lightfield/RgbImage.h"
 
 // The sample's scene as views on disk, the way real light fields come, for
 // mirelo-pack to read back.

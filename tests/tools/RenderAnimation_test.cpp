@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "DecodedAnimation.h"
-#include "PngFile.h"
 #include "ToolRun.h"
 
 namespace {
@@ -202,9 +201,11 @@ TEST_F(RenderAnimationTest, MistakesAreRefusedAndWriteNothing) {
         {{"--animate", "focus", "--fps", "0", "-o", out}, 2, "--fps"},
         {{"--animate", "focus", "--size", "20000x20000", "-o", out}, 2, "--size"},
         {{"--animate", "focus", "-o", Out() + "/a.avi"}, 2, ".mp4, .webm, .gif or numbered .png"},
-        {{"--animate", "focus", "-o", Out() + "/a.png"}, 2, "exactly one %d"},
-        {{"--animate", "focus", "-o", Out() + "/a%d_%d.png"}, 2, "exactly one %d"},
-        {{"--animate", "focus", "-o", Out() + "/a%s.png"}, 2, "exactly one %d"},
+        {{"--animate", "focus", "-o", Out() + "/a.png"}, 2, "has no frame number"},
+        {{"--animate", "focus", "-o", Out() + "/a%d_%d.png"}, 2, "exactly one integer conversion"},
+        {{"--animate", "focus", "-o", Out() + "/a%s.png"}, 2, "exactly one integer conversion"},
+        {{"--animate", "focus", "--focal-stack", "3", "-o", out}, 2, "three exports"},
+        {{"--animate", "focus", "--seed", "3", "-o", out}, 2, "--seed needs --passes"},
         {{"--animate", "focus", "--size", "63x48", "-o", out}, 2, "even width and height"},
         {{"--animate", "orbit", "--focus", "11", "-o", out}, 2, "--focus"},
         {{"--animate", "orbit", "--orbit-radius", "0", "-o", out}, 2, "--orbit-radius"},

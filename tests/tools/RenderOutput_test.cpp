@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "PngFile.h"
 #include "ToolRun.h"
 #include "lightfield/ApertureRandom.h"
 #include "lightfield/LightField.h"

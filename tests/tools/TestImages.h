@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "RgbImage.h"
+#include "lightfield/RgbImage.h"
 
 // JPEG views, for the importer's tests.
 

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,14 +51,53 @@ const BadCommandLine kBadCommandLines[] = {
     {"render", {"IN", "-o", "OUT.ppm", "--threads", "257"}, "--threads must be a whole number from 1 to 256"},
     {"render", {"IN", "-o", "OUT.ppm", "--threads"}, "--threads needs a value"},
     // Positions outside their sliders' ranges.
-    {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "0"}, "--dof-size must be a whole number from 1 to 10"},
-    {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "11"}, "--dof-size must be a whole number from 1 to 10"},
-    {"render", {"IN", "-o", "OUT.ppm", "--focus", "-1"}, "--focus must be a whole number from 0 to 10"},
-    {"render", {"IN", "-o", "OUT.ppm", "--focus", "11"}, "--focus must be a whole number from 0 to 10"},
-    {"render", {"IN", "-o", "OUT.ppm", "--translate-x", "101"}, "--translate-x must be a whole number from 0 to 100"},
-    {"render", {"IN", "-o", "OUT.ppm", "--translate-y", "-1"}, "--translate-y must be a whole number from 0 to 100"},
+    {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "0"}, "--dof-size must be a number from 1 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "11"}, "--dof-size must be a number from 1 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus", "-1"}, "--focus must be a number from 0 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus", "11"}, "--focus must be a number from 0 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--translate-x", "101"}, "--translate-x must be a number from 0 to 100"},
+    {"render", {"IN", "-o", "OUT.ppm", "--translate-y", "-1"}, "--translate-y must be a number from 0 to 100"},
     {"render", {"IN", "-o", "OUT.ppm", "--interpolation", "yes"}, "--interpolation must be 'on' or 'off'"},
     {"render", {"IN", "-o", "OUT.ppm", "--depth-of-field", "1"}, "--depth-of-field must be 'on' or 'off'"},
+    // mirelo-render's exports: the focal stack's count, range and output
+    // pattern, the epipolar-plane image's form, and the options that do
+    // not go together.
+    {"render", {"IN", "-o", "OUTDIR", "--focal-stack", "0"}, "--focal-stack must be a whole number from 1 to 1000"},
+    {"render", {"IN", "-o", "OUTDIR", "--focal-stack", "1001"}, "--focal-stack must be a whole number"},
+    {"render", {"IN", "-o", "OUTDIR", "--focal-stack", "2.5"}, "--focal-stack must be a whole number"},
+    {"render", {"IN", "-o", "OUT.png", "--focal-stack", "3"}, "has no frame number"},
+    {"render", {"IN", "-o", "OUT_%d_%d.png", "--focal-stack", "3"}, "exactly one integer conversion"},
+    {"render", {"IN", "-o", "OUT_%s.png", "--focal-stack", "3"}, "exactly one integer conversion"},
+    {"render", {"IN", "-o", "OUT_%f.png", "--focal-stack", "3"}, "exactly one integer conversion"},
+    {"render", {"IN", "-o", "OUT_%%_%d.png", "--focal-stack", "3"}, "exactly one integer conversion"},
+    {"render", {"IN", "-o", "OUT_%*d.png", "--focal-stack", "3"}, "exactly one integer conversion"},
+    {"render", {"IN", "-o", "OUT_%ld.png", "--focal-stack", "3"}, "exactly one integer conversion"},
+    {"render", {"IN", "-o", "OUT_%n.png", "--focal-stack", "3"}, "exactly one integer conversion"},
+    {"render", {"IN", "-o", "OUT_%'d.png", "--focal-stack", "3"}, "exactly one integer conversion"},
+    {"render", {"IN", "-o", "OUT_%999d.png", "--focal-stack", "3"}, "exactly one integer conversion"},
+    {"render", {"IN", "-o", "OUT_%", "--focal-stack", "3"}, "exactly one integer conversion"},
+    {"render", {"IN", "-o", "OUT_%d.jpg", "--focal-stack", "3"}, "must end in .png or .ppm"},
+    {"render", {"IN", "-o", "OUT_%d/x.png", "--focal-stack", "3"}, "in a folder's name"},
+    {"render",
+     {"IN", "-o", "OUTDIR", "--focal-stack", "3", "--focus-range", "0:11"},
+     "--focus-range must be a number from 0 to 10"},
+    {"render",
+     {"IN", "-o", "OUTDIR", "--focal-stack", "3", "--focus-range", "-1:5"},
+     "--focus-range must be a number from 0 to 10"},
+    {"render", {"IN", "-o", "OUTDIR", "--focal-stack", "3", "--focus-range", "5"}, "--focus-range must be A:B"},
+    {"render", {"IN", "-o", "OUTDIR", "--focal-stack", "3", "--focus-range", "1:x"}, "--focus-range must be a number"},
+    {"render", {"IN", "-o", "OUTDIR", "--focus-range", "1:2"}, "--focus-range needs --focal-stack"},
+    {"render", {"IN", "-o", "OUTDIR", "--focal-stack", "3", "--focus", "2"}, "leave out --focus"},
+    {"render", {"IN", "-o", "OUTDIR", "--focal-stack", "3", "--focus-disparity", "0.5"}, "leave out --focus"},
+    {"render", {"IN", "-o", "OUTDIR", "--focal-stack", "3", "--seed", "4"}, "--seed needs --passes"},
+    {"render", {"IN", "-o", "OUTDIR", "--focal-stack", "3", "--epi", "row=1"}, "two exports"},
+    {"render", {"IN", "-o", "OUT.png", "--epi", "diagonal=1"}, "--epi must be row=R or column=C"},
+    {"render", {"IN", "-o", "OUT.png", "--epi", "row"}, "--epi must be row=R or column=C"},
+    {"render", {"IN", "-o", "OUT.png", "--epi", "row=-1"}, "--epi row must be a whole number"},
+    {"render", {"IN", "-o", "OUT.png", "--epi", "column=1.5"}, "--epi column must be a whole number"},
+    {"render", {"IN", "-o", "OUT.png", "--epi", "row=4"}, "--epi row=4: the views have rows 0 to 3"},
+    {"render", {"IN", "-o", "OUT.png", "--epi", "column=9"}, "--epi column=9: the views have columns 0 to 3"},
+    {"render", {"IN", "-o", "OUTDIR", "--epi", "row=1"}, "must end in .png or .ppm"},
     // mirelo-sample.
     {"sample", {}, "no output file given"},
     {"sample", {"OUT.lf", "OUT2.lf"}, "more than one output file"},
@@ -109,6 +149,8 @@ TEST_P(BadCommandLineTest, ExitsWithStatus2AndSaysWhyWritingNothing) {
     EXPECT_EQ(r.out, "") << c;
     for (const char* out : {"OUT.ppm", "OUT.jpg", "OUT.lf", "OUT2.lf"})
         EXPECT_FALSE(FileExists(m_dir.File(out))) << c << " wrote " << out;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.File("")))
+        EXPECT_EQ(entry.path().filename(), "in.lf") << c << " wrote " << entry.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, BadCommandLineTest, ::testing::ValuesIn(kBadCommandLines));
@@ -254,8 +296,9 @@ TEST(ToolHelp, EveryProgramAnswersInEightyColumns) {
 TEST(ToolHelp, ListsTheOptionsAndSucceeds) {
     const ToolResult render = RunTool(RenderTool(), {"--help"});
     EXPECT_EQ(render.exitStatus, 0);
-    for (const char* option : {"--size", "--passes", "--seed", "--dof-size", "--focus", "--translate-x",
-                               "--translate-y", "--interpolation", "--depth-of-field"})
+    for (const char* option :
+         {"--size", "--passes", "--seed", "--dof-size", "--focus", "--translate-x", "--translate-y", "--interpolation",
+          "--depth-of-field", "--focal-stack", "--focus-range", "--epi"})
         EXPECT_NE(render.out.find(option), std::string::npos) << option;
     const ToolResult sample = RunTool(SampleTool(), {"--help"});
     EXPECT_EQ(sample.exitStatus, 0);

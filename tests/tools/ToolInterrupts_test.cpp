@@ -70,7 +70,7 @@ private:
 
 struct InterruptCase {
     const char* name;
-    const char* tool;  // sample, render, animate or pack
+    const char* tool;  // sample, render, stack (mirelo-render's focal stack), animate (its animation) or pack
     const char* output;
 };
 
@@ -106,6 +106,11 @@ TEST_P(ToolInterruptTest, RemovesItsTemporaryFileAndEndsByTheSignal) {
         // comes while the encoder still writes.
         program = &RenderTool();
         args = {lf, "--animate", "focus", "--frames", "2000", "--size", "128x128", "-o", target};
+    } else if (std::string(c.tool) == "stack") {
+        // Interrupted once its first frame is written beside its target:
+        // neither that one nor the rest nor the listing may stay.
+        program = &RenderTool();
+        args = {lf, "-o", out + "/stack_%d.ppm", "--focal-stack", "3", "--size", "4096x4096", "--passes", "1"};
     } else {
         program = &PackTool();
         args = {views, "-o", target, "--disparity", "0:1"};
@@ -140,10 +145,40 @@ TEST_P(ToolInterruptTest, RemovesItsTemporaryFileAndEndsByTheSignal) {
 INSTANTIATE_TEST_SUITE_P(Tools, ToolInterruptTest,
                          ::testing::Values(InterruptCase{"sample", "sample", "big.lf"},
                                            InterruptCase{"render_ppm", "render", "big.ppm"},
+                                           InterruptCase{"render_focal_stack", "stack", "stack_0.ppm"},
                                            InterruptCase{"pack", "pack", "packed.lf"},
                                            InterruptCase{"animate_mp4", "animate", "sweep.mp4"},
                                            InterruptCase{"animate_gif", "animate", "sweep.gif"},
                                            InterruptCase{"animate_png_frames", "animate", "frame_%04d.png"}),
                          [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
+
+// A focal stack into a folder that it made, interrupted while its frames
+// are being written, leaves no folder behind.
+TEST(ToolInterrupts, AFocalStackLeavesNoFolderItMade) {
+    TempDir dir;
+    const std::string lf = dir.File("in.lf");
+    ASSERT_EQ(RunTool(SampleTool(), {lf, "--cameras", "17x17", "--size", "192x192"}).exitStatus, 0);
+    const std::string stack = dir.File("out/stack");
+    fs::create_directory(dir.File("out"));
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE("signal " + std::to_string(signalNumber));
+        const StartedTool tool =
+            StartTool(RenderTool(), {lf, "-o", stack, "--focal-stack", "3", "--size", "4096x4096", "--passes", "1"});
+        // The folder appears first, then a frame's hidden file in it.
+        bool appeared = false;
+        for (int waited = 0; waited < 120000 && !appeared && kill(tool.pid, 0) == 0; ++waited) {
+            std::error_code ignored;
+            for (const auto& entry : fs::directory_iterator(stack, ignored))
+                appeared = appeared || entry.path().filename().string()[0] == '.';
+            if (!appeared) usleep(1000);
+        }
+        ASSERT_TRUE(appeared) << "no frame was begun within 120 s";
+        kill(tool.pid, signalNumber);
+        const ToolEnd end = WaitForTool(tool, 120);
+        EXPECT_FALSE(end.hung) << "the tool did not end within 120 s of the signal";
+        EXPECT_EQ(end.signal, signalNumber) << end.err;
+        EXPECT_EQ(Listing(dir.File("out")), std::vector<std::string>{}) << "the stack's folder was left behind";
+    }
+}
 
 }  // namespace

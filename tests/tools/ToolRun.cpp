@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "import/ImageDecoding.h"
+
 extern char** environ;
 
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& stdoutPath) {
@@ -145,6 +147,13 @@ RgbImage ReadPpm(const std::string& path) {
     image.pixels.resize(samples);
     std::memcpy(image.pixels.data(), bytes.data() + header, 3 * samples);
     return image;
+}
+
+bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {
+    DecodedImage decoded;
+    if (!DecodeImage(path, decoded, error)) return false;
+    image = std::move(decoded.rgb);
+    return true;
 }
 
 const std::string& SampleTool() {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "RgbImage.h"
 #include "TempDir.h"
+#include "lightfield/RgbImage.h"
 
 // Helpers for tests that run the tools as a user would.
 
@@ -51,6 +51,9 @@ std::string ReadWholeFile(const std::string& path);
 
 // Reads a binary PPM as the tools write it; fails the test on a bad file.
 RgbImage ReadPpm(const std::string& path);
+
+// Reads a PNG as RGB through the importer's decoder. False with the reason.
+bool ReadPng(const std::string& path, RgbImage& image, std::string& error);
 
 // The tools under test, as the build placed them.
 const std::string& SampleTool();

@@ -7,8 +7,9 @@ completions=$1
 declare -A path=([mirelo]=$2 [mirelo-render]=$3 [mirelo-sample]=$4 [mirelo-pack]=$5)
 declare -A options=(
   [mirelo]="--help --version"
-  [mirelo-render]="--output --size --passes --seed --threads --dof-size --focus --translate-x
-                   --translate-y --interpolation --depth-of-field --help --version"
+  [mirelo-render]="--output --size --passes --seed --threads --dof-size --focus --focus-disparity --translate-x
+                   --translate-y --interpolation --depth-of-field --focal-stack --focus-range --epi
+                   --help --version"
   [mirelo-sample]="--cameras --size --help --version"
   [mirelo-pack]="--output --layout --grid --mosaic --lenslet --views --flip-x --flip-y --transpose
                  --disparity --no-shear --crop --size --unpack --help --version"

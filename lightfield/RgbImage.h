@@ -5,8 +5,9 @@
 
 #include "lightfield/Rgb8.h"
 
-// An image as it is looked at: row 0 is the top row, rows packed one after
-// another, each width samples long.
+// The one RGB image of the program: a still, a camera's view, a decoded
+// file. Row 0 is the top row, rows packed one after another, each width
+// samples long.
 struct RgbImage {
     std::int32_t width = 0;
     std::int32_t height = 0;
