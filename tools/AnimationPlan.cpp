@@ -53,7 +53,10 @@ std::vector<AnimatedValues> PlanAnimation(const AnimationRequest& request, const
         const double phase = double(i) / double(frames);  // one loop: the last frame leads back to the first
         AnimatedValues v = base;
         switch (request.kind) {
-        case AnimationKind::Focus: v[std::size_t(AnimatedSetting::Focus)] = 10 * Triangle(phase); break;
+        case AnimationKind::Focus:
+            v[std::size_t(AnimatedSetting::Focus)] =
+                request.nearFocus + (request.farFocus - request.nearFocus) * Triangle(phase);
+            break;
         case AnimationKind::Aperture: v[std::size_t(AnimatedSetting::DofSize)] = 1 + 9 * Triangle(phase); break;
         case AnimationKind::Orbit:
             v[tx] = base[tx] + request.orbitRadius * std::cos(2 * kPi * phase);

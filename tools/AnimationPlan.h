@@ -8,7 +8,8 @@
 
 // What mirelo-render --animate asks for, and the settings of each frame.
 //
-// focus sweeps the Focal Distance near -> far -> near (0 -> 10 -> 0), and
+// focus sweeps the Focal Distance near -> far -> near (from the end that
+// focuses the nearest points to the other and back), and
 // aperture the Depth of Field (1 -> 10 -> 1), each over the frames as one
 // loop; orbit moves the camera once around a circle in the camera plane,
 // radius orbitRadius in the Translate units, about the command line's
@@ -22,6 +23,8 @@ struct AnimationRequest {
     std::int32_t frames = 0;   // 0: the default, 48, or as long as the keys last
     std::int32_t fps = 24;     // frames per second
     double orbitRadius = 20;   // Translate units
+    double nearFocus = 0;      // the Focal Distance that focuses the nearest points
+    double farFocus = 10;      // the one that focuses the farthest
     bool orbitRadiusGiven = false;
 };
 

@@ -259,6 +259,12 @@ int main(int argc, char** argv) {
 
     // The exports.
     if (options.animation.request) {
+        // The focus sweep starts where the focal stack does, at the near end.
+        FocalStackRequest ends;
+        ends.frames = 2;
+        const std::vector<double> nearToFar = FocalStackPositions(lightField, ends);
+        options.animation.request->nearFocus = nearToFar[0];
+        options.animation.request->farFocus = nearToFar[1];
         std::vector<AnimatedValues> plan;
         if (const std::optional<int> status = PlanFrames(*options.animation.request, options.positions, plan))
             return *status;

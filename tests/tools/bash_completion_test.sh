@@ -9,7 +9,7 @@ declare -A options=(
   [mirelo]="--help --version"
   [mirelo-render]="--output --size --passes --seed --threads --dof-size --focus --focus-disparity --translate-x
                    --translate-y --interpolation --depth-of-field --focal-stack --focus-range --epi
-                   --help --version"
+                   --animate --frames --fps --orbit-radius --help --version"
   [mirelo-sample]="--cameras --size --help --version"
   [mirelo-pack]="--output --layout --grid --mosaic --lenslet --views --flip-x --flip-y --transpose
                  --disparity --no-shear --crop --size --unpack --help --version"
