@@ -57,6 +57,8 @@ const FormatCase kFormats[] = {
     {"gif", AnimationFormat::Gif, "gif", 27.0},
 };
 
+std::ostream& operator<<(std::ostream& os, const FormatCase& c) { return os << c.name; }
+
 class AnimationRoundTrip : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(AnimationRoundTrip, EveryFrameComesBackInOrderWithinTheCodecsLoss) {
@@ -146,6 +148,10 @@ TEST(AnimationFormat, TheExtensionChoosesTheFormatAndTheSizeMustSuitIt) {
     EXPECT_NE(AnimationFormatProblem(AnimationFormat::Mp4, 321, 240).find("even"), std::string::npos);
     EXPECT_EQ(AnimationFormatProblem(AnimationFormat::WebM, 321, 239), "");
     EXPECT_EQ(AnimationFormatProblem(AnimationFormat::Gif, 321, 239), "");
+    for (AnimationFormat f : {AnimationFormat::Mp4, AnimationFormat::WebM, AnimationFormat::Gif}) {
+        EXPECT_EQ(AnimationFormatProblem(f, 16384, 16382), "") << AnimationFormatName(f);
+        EXPECT_NE(AnimationFormatProblem(f, 16384, 16384).find("FFmpeg's frames"), std::string::npos);
+    }
     std::string error;
     EXPECT_FALSE(OpenAnimationWriter({"never.mp4", AnimationFormat::Mp4, 33, 32, 10}, error));
     EXPECT_NE(error.find("never.mp4"), std::string::npos) << error;
