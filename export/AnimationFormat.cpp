@@ -1,10 +1,11 @@
 #include "export/AnimationFormat.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdint>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/imgutils.h>
 }
 
 #include "export/detail/EncoderNames.h"
@@ -42,10 +43,11 @@ std::string AnimationFormatProblem(AnimationFormat format, int width, int height
     if (!avcodec_find_encoder_by_name(encoder))
         return std::string("the FFmpeg libraries here have no ") + encoder + " encoder for " +
                AnimationFormatName(format);
-    // FFmpeg's frames hold fewer than 2^28 pixels (av_image_check_size).
-    if (av_image_check_size(unsigned(width), unsigned(height), nullptr) < 0)
-        return "FFmpeg's frames are smaller than " + std::to_string(width) + "x" + std::to_string(height) +
-               " (fewer than 268435456 pixels)";
+    // FFmpeg's bound on a frame, as av_image_check_size tests it (which
+    // would also log its own message).
+    if ((std::uint64_t(width) + 128) * (std::uint64_t(height) + 128) >= std::uint64_t(INT_MAX / 8))
+        return std::to_string(width) + "x" + std::to_string(height) +
+               " is more than FFmpeg's frames hold (with 128 added to each side, fewer than 268435455 pixels)";
     // H.264 in 4:2:0, the form players take, pairs the rows and columns.
     if (format == AnimationFormat::Mp4 && (width % 2 != 0 || height % 2 != 0))
         return std::string(AnimationFormatName(format)) + " needs an even width and height, not " +

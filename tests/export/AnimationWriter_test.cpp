@@ -149,8 +149,8 @@ TEST(AnimationFormat, TheExtensionChoosesTheFormatAndTheSizeMustSuitIt) {
     EXPECT_EQ(AnimationFormatProblem(AnimationFormat::WebM, 321, 239), "");
     EXPECT_EQ(AnimationFormatProblem(AnimationFormat::Gif, 321, 239), "");
     for (AnimationFormat f : {AnimationFormat::Mp4, AnimationFormat::WebM, AnimationFormat::Gif}) {
-        EXPECT_EQ(AnimationFormatProblem(f, 16384, 16382), "") << AnimationFormatName(f);
-        EXPECT_NE(AnimationFormatProblem(f, 16384, 16384).find("FFmpeg's frames"), std::string::npos);
+        EXPECT_EQ(AnimationFormatProblem(f, 16000, 16000), "") << AnimationFormatName(f);
+        EXPECT_NE(AnimationFormatProblem(f, 16384, 16384).find("more than FFmpeg's frames hold"), std::string::npos);
     }
     std::string error;
     EXPECT_FALSE(OpenAnimationWriter({"never.mp4", AnimationFormat::Mp4, 33, 32, 10}, error));

@@ -207,7 +207,7 @@ TEST_F(RenderAnimationTest, MistakesAreRefusedAndWriteNothing) {
         {{"--animate", "focus", "--focal-stack", "3", "-o", out}, 2, "three exports"},
         {{"--animate", "focus", "--seed", "3", "-o", out}, 2, "--seed needs --passes"},
         {{"--animate", "focus", "--size", "63x48", "-o", out}, 2, "even width and height"},
-        {{"--animate", "focus", "--size", "16384x16384", "-o", Out() + "/a.gif"}, 2, "FFmpeg's frames"},
+        {{"--animate", "focus", "--size", "16384x16384", "-o", Out() + "/a.gif"}, 2, "more than FFmpeg's frames hold"},
         {{"--animate", "orbit", "--focus", "11", "-o", out}, 2, "--focus"},
         {{"--animate", "orbit", "--orbit-radius", "0", "-o", out}, 2, "--orbit-radius"},
         {{"--animate", "orbit", "--translate-x", "90", "-o", out}, 2, "leaves the camera plane"},
