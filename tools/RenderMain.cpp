@@ -119,6 +119,8 @@ void CheckExportOptions(const Options& o) {
         throw UsageError("--focal-stack sets the focus of each frame: leave out --focus and --focus-disparity");
     if (o.animation.request && (o.stack.frames > 0 || o.epi))
         throw UsageError("--animate, --focal-stack and --epi are three exports: give one of them");
+    if (o.animation.request && o.animation.request->kind == AnimationKind::Focus && (o.focusGiven || o.focusDisparity))
+        throw UsageError("--animate focus sets the focus of each frame: leave out --focus and --focus-disparity");
     if (o.animation.request && o.seedGiven && !o.passesGiven)
         throw UsageError("--animate renders converged frames unless --passes is given: --seed needs --passes");
     if (o.stack.frames > 0 && o.seedGiven && !o.passesGiven)

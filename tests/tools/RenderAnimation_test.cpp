@@ -206,6 +206,7 @@ TEST_F(RenderAnimationTest, MistakesAreRefusedAndWriteNothing) {
         {{"--animate", "focus", "-o", Out() + "/a%s.png"}, 2, "exactly one integer conversion"},
         {{"--animate", "focus", "--focal-stack", "3", "-o", out}, 2, "three exports"},
         {{"--animate", "focus", "--seed", "3", "-o", out}, 2, "--seed needs --passes"},
+        {{"--animate", "focus", "--focus", "3", "-o", out}, 2, "leave out --focus"},
         {{"--animate", "focus", "--size", "63x48", "-o", out}, 2, "even width and height"},
         {{"--animate", "focus", "--size", "16384x16384", "-o", Out() + "/a.gif"}, 2, "more than FFmpeg's frames hold"},
         {{"--animate", "orbit", "--focus", "11", "-o", out}, 2, "--focus"},
