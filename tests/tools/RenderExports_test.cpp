@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "SampleScene.h"
@@ -147,6 +153,44 @@ TEST_P(FocalStackTest, FramesAreTheStillsAtTheirFocusListedBesideThem) {
 
 INSTANTIATE_TEST_SUITE_P(Stacks, FocalStackTest, ::testing::ValuesIn(kStacks),
                          [](const ::testing::TestParamInfo<StackCase>& info) { return std::string(info.param.name); });
+
+// On a terminal the stack shows a bar that reaches its last frame; the
+// frames are the same as without it.
+TEST(FocalStackProgress, ShowsABarOnATerminal) {
+    TempDir dir;
+    const std::string lf = dir.File("lf.lf");
+    ASSERT_EQ(RunTool(SampleTool(), {lf, "--cameras", "3x3", "--size", "8x8"}).exitStatus, 0);
+    const std::string out = dir.File("stack");
+    std::vector<std::string> args = {RenderTool(), lf, "-o", out, "--focal-stack", "3", "--size", "8x8"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    // The tool's stderr (and stdout) is a terminal: the pty's other end.
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (int waited = 0; waited < 60000; ++waited) {  // a watchdog of 60 s
+        pollfd ready = {terminal, POLLIN, 0};
+        if (poll(&ready, 1, 1) <= 0) continue;
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;  // the tool has ended and closed its end
+        shown.append(buffer, std::size_t(n));
+    }
+    close(terminal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_NE(shown.find("mirelo-render: ["), std::string::npos) << shown;
+    EXPECT_NE(shown.find("100% frame 3 of 3"), std::string::npos) << shown;
+    EXPECT_EQ(Listing(out), (std::vector<std::string>{"stack.txt", "stack_00.png", "stack_01.png", "stack_02.png"}));
+}
 
 // Which end is the nearest follows the header: with its refocus numerator
 // negated, the disparities in focus are negative, largest at position 10,

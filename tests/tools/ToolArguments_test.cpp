@@ -57,6 +57,39 @@ const BadCommandLine kBadCommandLines[] = {
     {"render", {"IN", "-o", "OUT.ppm", "--focus", "11"}, "--focus must be a number from 0 to 10"},
     {"render", {"IN", "-o", "OUT.ppm", "--translate-x", "101"}, "--translate-x must be a number from 0 to 100"},
     {"render", {"IN", "-o", "OUT.ppm", "--translate-y", "-1"}, "--translate-y must be a number from 0 to 100"},
+    {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "0.999"}, "--dof-size must be a number from 1 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus", "10.0001"}, "--focus must be a number from 0 to 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--translate-x", "100.5"}, "--translate-x must be a number from 0 to 100"},
+    // Malformed real positions: a decimal comma, trailing text, no number,
+    // numbers that are not finite.
+    {"render", {"IN", "-o", "OUT.ppm", "--focus", "2,5"}, "--focus must be a number from 0 to 10, not '2,5'"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus", "5x"}, "--focus must be a number from 0 to 10, not '5x'"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus", "."}, "--focus must be a number"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus", "+-1"}, "--focus must be a number"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus", " 5"}, "--focus must be a number"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus=nan"}, "--focus must be a number"},
+    {"render", {"IN", "-o", "OUT.ppm", "--dof-size", "inf"}, "--dof-size must be a number"},
+    {"render", {"IN", "-o", "OUT.ppm", "--translate-y", ""}, "--translate-y must be a number"},
+    // The focus by disparity: a number, not with --focus, and one the file
+    // (the sample's, focusing disparities 1 to 0.25) can bring into focus,
+    // on either path.
+    {"render", {"IN", "-o", "OUT.ppm", "--focus-disparity"}, "--focus-disparity needs a value"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus-disparity", "near"}, "--focus-disparity must be a number, not 'near'"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus-disparity", "-inf"}, "--focus-disparity must be a number"},
+    {"render",
+     {"IN", "-o", "OUT.ppm", "--focus-disparity", "0.5", "--focus", "5"},
+     "--focus and --focus-disparity both set the focus"},
+    {"render",
+     {"IN", "-o", "OUT.ppm", "--focus=5", "--focus-disparity=0.5"},
+     "--focus and --focus-disparity both set the focus"},
+    {"render",
+     {"IN", "-o", "OUT.ppm", "--focus-disparity", "1.01"},
+     "--focus-disparity 1.01 lies outside the focus range, disparity 1 at Focal Distance 0 to 0.25 at Focal "
+     "Distance 10"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus-disparity", "0.2499"}, "--focus-disparity 0.2499 lies outside"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus-disparity", "0"}, "--focus-disparity 0 lies outside"},
+    {"render", {"IN", "-o", "OUT.ppm", "--focus-disparity", "-0.5"}, "--focus-disparity -0.5 lies outside"},
+    {"render", {"IN", "-o", "OUT.ppm", "--converged", "--focus-disparity", "4"}, "--focus-disparity 4 lies outside"},
     {"render", {"IN", "-o", "OUT.ppm", "--interpolation", "yes"}, "--interpolation must be 'on' or 'off'"},
     {"render", {"IN", "-o", "OUT.ppm", "--depth-of-field", "1"}, "--depth-of-field must be 'on' or 'off'"},
     // mirelo-render's exports: the focal stack's count, range and output
@@ -297,8 +330,8 @@ TEST(ToolHelp, ListsTheOptionsAndSucceeds) {
     const ToolResult render = RunTool(RenderTool(), {"--help"});
     EXPECT_EQ(render.exitStatus, 0);
     for (const char* option :
-         {"--size", "--passes", "--seed", "--dof-size", "--focus", "--translate-x", "--translate-y", "--interpolation",
-          "--depth-of-field", "--focal-stack", "--focus-range", "--epi"})
+         {"--size", "--passes", "--seed", "--dof-size", "--focus", "--focus-disparity", "--translate-x",
+          "--translate-y", "--interpolation", "--depth-of-field", "--focal-stack", "--focus-range", "--epi"})
         EXPECT_NE(render.out.find(option), std::string::npos) << option;
     const ToolResult sample = RunTool(SampleTool(), {"--help"});
     EXPECT_EQ(sample.exitStatus, 0);

@@ -71,16 +71,24 @@ TEST(ToolLimits, EveryToolEndsCleanlyUnderLimitsOnMemoryAndThreads) {
         const char* name;
         const std::string& tool;
         std::vector<std::string> args;
-        std::string output;  // its name in out
+        std::vector<std::string> outputs;  // their names in out
     } runs[] = {
-        {"mirelo-sample", SampleTool(), {out + "/sample.lf", "--cameras", "9x9", "--size", "96x96"}, "sample.lf"},
-        {"mirelo-render", RenderTool(), {lf, "-o", out + "/still.png", "--passes", "8"}, "still.png"},
+        {"mirelo-sample", SampleTool(), {out + "/sample.lf", "--cameras", "9x9", "--size", "96x96"}, {"sample.lf"}},
+        {"mirelo-render", RenderTool(), {lf, "-o", out + "/still.png", "--passes", "8"}, {"still.png"}},
         // A view whose buffers alone take 320 MB.
         {"mirelo-render 4096x4096",
          RenderTool(),
          {lf, "-o", out + "/large.ppm", "--size", "4096x4096", "--passes", "1"},
-         "large.ppm"},
-        {"mirelo-pack", PackTool(), {views, "-o", out + "/packed.lf", "--disparity", "0:1"}, "packed.lf"},
+         {"large.ppm"}},
+        // A focal stack of two converged frames of that size, and a small
+        // one in a folder of its own that a failure must not leave behind.
+        {"mirelo-render stack",
+         RenderTool(),
+         {lf, "-o", out + "/s_%d.ppm", "--focal-stack", "2", "--size", "4096x4096"},
+         {"s.txt", "s_0.ppm", "s_1.ppm"}},
+        {"mirelo-render stack/", RenderTool(), {lf, "-o", out + "/stack", "--focal-stack", "3"}, {"stack"}},
+        {"mirelo-render --epi", RenderTool(), {lf, "-o", out + "/epi.png", "--epi", "row=40"}, {"epi.png"}},
+        {"mirelo-pack", PackTool(), {views, "-o", out + "/packed.lf", "--disparity", "0:1"}, {"packed.lf"}},
     };
 
     std::ostringstream table;
@@ -109,9 +117,9 @@ TEST(ToolLimits, EveryToolEndsCleanlyUnderLimitsOnMemoryAndThreads) {
                 EXPECT_EQ(Listing(out), std::vector<std::string>{}) << "a failed run left files";
             }
             if (end.exited && end.status == 0) {
-                EXPECT_EQ(Listing(out), std::vector<std::string>{run.output}) << "files beside the output";
+                EXPECT_EQ(Listing(out), run.outputs) << "files beside the output";
             }
-            for (const std::string& name : Listing(out)) fs::remove(out + "/" + name);
+            for (const std::string& name : Listing(out)) fs::remove_all(out + "/" + name);
         }
         table << "\n";
     }
