@@ -21,6 +21,12 @@ MuxedOutput::~MuxedOutput() {
 }
 
 void MuxedOutput::Close() {
+    // A muxer frees what it still queues only in its trailer: one that
+    // failed or was abandoned writes it too, into the file that goes.
+    if (m_headerWritten) {
+        m_headerWritten = false;
+        av_write_trailer(m_format);
+    }
     av_packet_free(&m_packet);
     if (m_format) {
         m_format->pb = nullptr;
@@ -103,6 +109,7 @@ bool MuxedOutput::Finish(std::string& error) {
         error = Failure("write", AVERROR(EINVAL));
         return false;
     }
+    m_headerWritten = false;
     int code = av_write_trailer(m_format);
     if (code >= 0) {
         avio_flush(m_io);
