@@ -15,7 +15,7 @@
 // Every failure says what failed, names the file and gives FFmpeg's or the
 // system's words: "cannot encode out.mp4: Invalid argument".
 
-struct AnimationSpec {
+struct AnimationFile {
     std::string path;  // the file to write
     AnimationFormat format = AnimationFormat::Mp4;
     int width = 0;  // of every frame, in pixels
@@ -33,6 +33,6 @@ public:
     virtual bool Finish(std::string& error) = 0;
 };
 
-// Opens the file of spec for writing; null with error when the format cannot
+// Opens animation.path for writing; null with error when the format cannot
 // be written at that size (AnimationFormatProblem), or the file not created.
-std::unique_ptr<AnimationWriter> OpenAnimationWriter(const AnimationSpec& spec, std::string& error);
+std::unique_ptr<AnimationWriter> OpenAnimationWriter(const AnimationFile& animation, std::string& error);

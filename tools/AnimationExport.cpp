@@ -34,14 +34,14 @@ std::vector<ControlPositions> FramesOf(const ControlPositions& base, const std::
 
 int ExportVideo(const CLightField& lightField, const std::vector<ControlPositions>& frames,
                 const FrameRendering& rendering, std::int32_t fps, const std::string& output) {
-    AnimationSpec spec;
-    spec.path = output;
-    spec.format = *AnimationFormatOf(output);
-    spec.width = rendering.width;
-    spec.height = rendering.height;
-    spec.fps = fps;
+    AnimationFile animation;
+    animation.path = output;
+    animation.format = *AnimationFormatOf(output);
+    animation.width = rendering.width;
+    animation.height = rendering.height;
+    animation.fps = fps;
     std::string error;
-    std::unique_ptr<AnimationWriter> writer = OpenAnimationWriter(spec, error);
+    std::unique_ptr<AnimationWriter> writer = OpenAnimationWriter(animation, error);
     EncoderThread encoder;
     if (!writer || !encoder.Start(std::move(writer), kQueuedFrames, error)) return Fail(error);
     bool encoderFailed = false;

@@ -39,9 +39,9 @@ public:
         avcodec_free_context(&m_codec);
     }
 
-    bool Open(const AnimationSpec& spec, std::string& error) {
-        m_spec = spec;
-        if (!m_output.Open(spec.path, ContainerName(spec.format), error)) return false;
+    bool Open(const AnimationFile& animation, std::string& error) {
+        m_animation = animation;
+        if (!m_output.Open(animation.path, ContainerName(animation.format), error)) return false;
         m_frame = av_frame_alloc();
         m_palette = av_frame_alloc();
         if (!m_frame || !m_palette) return Fail("start", AVERROR(ENOMEM), error);
@@ -50,7 +50,8 @@ public:
         m_statistics = avfilter_graph_alloc();
         if (!m_statistics) return Fail("start", AVERROR(ENOMEM), error);
         AVFilterContext* palettegen = nullptr;
-        int code = AddSource(m_statistics, "frames", spec.width, spec.height, AV_PIX_FMT_RGB24, m_statisticsIn);
+        int code =
+            AddSource(m_statistics, "frames", animation.width, animation.height, AV_PIX_FMT_RGB24, m_statisticsIn);
         if (code >= 0) code = AddFilter(m_statistics, "palettegen", "palettegen", "stats_mode=full", palettegen);
         if (code >= 0) code = AddFilter(m_statistics, "buffersink", "palette", nullptr, m_statisticsOut);
         if (code >= 0) code = avfilter_link(m_statisticsIn, 0, palettegen, 0);
@@ -63,22 +64,22 @@ public:
         errno = 0;
         m_scratch.file = std::tmpfile();
         if (!m_scratch.file) {
-            error = "cannot make a scratch file for " + spec.path + ": " + std::strerror(errno ? errno : EIO);
+            error = "cannot make a scratch file for " + animation.path + ": " + std::strerror(errno ? errno : EIO);
             return false;
         }
 
         m_frame->format = AV_PIX_FMT_RGB24;
-        m_frame->width = spec.width;
-        m_frame->height = spec.height;
+        m_frame->width = animation.width;
+        m_frame->height = animation.height;
         if ((code = av_frame_get_buffer(m_frame, 0)) < 0) return Fail("start", code, error);
         return true;
     }
 
     bool AddFrame(const Rgb8* pixels, std::string& error) override {
-        const std::size_t bytes = std::size_t(3) * std::size_t(m_spec.width) * std::size_t(m_spec.height);
+        const std::size_t bytes = std::size_t(3) * std::size_t(m_animation.width) * std::size_t(m_animation.height);
         if (std::fwrite(pixels, 1, bytes, m_scratch.file) != bytes) {
-            error =
-                "cannot keep a frame of " + m_spec.path + " in the scratch file: " + std::strerror(errno ? errno : EIO);
+            error = "cannot keep a frame of " + m_animation.path +
+                    " in the scratch file: " + std::strerror(errno ? errno : EIO);
             return false;
         }
         // The graph may still hold the last frame: write into a fresh one then.
@@ -104,7 +105,7 @@ public:
 
         // Each kept frame, mapped and encoded.
         if (std::fseek(m_scratch.file, 0, SEEK_SET) != 0) return ScratchFailure(error);
-        std::vector<Rgb8> pixels(std::size_t(m_spec.width) * std::size_t(m_spec.height));
+        std::vector<Rgb8> pixels(std::size_t(m_animation.width) * std::size_t(m_animation.height));
         AVFrame* mapped = av_frame_alloc();
         if (!mapped) return Fail("encode", AVERROR(ENOMEM), error);
         bool ok = true;
@@ -139,14 +140,14 @@ private:
                   AVFilterContext*& context) const {
         const std::string arguments = "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
                                       ":pix_fmt=" + std::to_string(format) + ":time_base=1/" +
-                                      std::to_string(m_spec.fps) + ":pixel_aspect=1/1";
+                                      std::to_string(m_animation.fps) + ":pixel_aspect=1/1";
         return AddFilter(graph, "buffer", name, arguments.c_str(), context);
     }
 
     // Copies the samples into frame's rows, which may be padded.
     int PutFrame(const Rgb8* pixels, AVFrame* frame) const {
-        const std::size_t row = std::size_t(3) * std::size_t(m_spec.width);
-        for (int y = 0; y < m_spec.height; ++y)
+        const std::size_t row = std::size_t(3) * std::size_t(m_animation.width);
+        for (int y = 0; y < m_animation.height; ++y)
             std::memcpy(frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0],
                         reinterpret_cast<const std::uint8_t*>(pixels) + row * std::size_t(y), row);
         return 0;
@@ -158,7 +159,7 @@ private:
         if (!m_mapping) return Fail("encode", AVERROR(ENOMEM), error);
         AVFilterContext* palette = nullptr;
         AVFilterContext* paletteuse = nullptr;
-        int code = AddSource(m_mapping, "frames", m_spec.width, m_spec.height, AV_PIX_FMT_RGB24, m_mappingIn);
+        int code = AddSource(m_mapping, "frames", m_animation.width, m_animation.height, AV_PIX_FMT_RGB24, m_mappingIn);
         if (code >= 0)
             code = AddSource(m_mapping, "palette", m_palette->width, m_palette->height, m_palette->format, palette);
         if (code >= 0) code = AddFilter(m_mapping, "paletteuse", "paletteuse", "dither=sierra2_4a", paletteuse);
@@ -177,10 +178,10 @@ private:
         const AVCodec* encoder = avcodec_find_encoder_by_name(EncoderName(AnimationFormat::Gif));
         m_codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;
         if (!m_codec) return Fail("start", AVERROR(ENOMEM), error);
-        m_codec->width = m_spec.width;
-        m_codec->height = m_spec.height;
-        m_codec->time_base = AVRational{1, m_spec.fps};
-        m_codec->framerate = AVRational{m_spec.fps, 1};
+        m_codec->width = m_animation.width;
+        m_codec->height = m_animation.height;
+        m_codec->time_base = AVRational{1, m_animation.fps};
+        m_codec->framerate = AVRational{m_animation.fps, 1};
         m_codec->pix_fmt = AV_PIX_FMT_PAL8;
         m_codec->sample_aspect_ratio = AVRational{1, 1};
         if (m_output.WantsGlobalHeader()) m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -202,7 +203,7 @@ private:
     }
 
     bool ScratchFailure(std::string& error) {
-        error = "cannot read back a frame of " + m_spec.path +
+        error = "cannot read back a frame of " + m_animation.path +
                 " from the scratch file: " + std::strerror(errno ? errno : EIO);
         return false;
     }
@@ -212,7 +213,7 @@ private:
         return false;
     }
 
-    AnimationSpec m_spec;
+    AnimationFile m_animation;
     MuxedOutput m_output;
     ScratchFile m_scratch;
     AVFilterGraph* m_statistics = nullptr;  // frames -> palettegen
@@ -229,8 +230,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AnimationWriter> OpenGifWriter(const AnimationSpec& spec, std::string& error) {
+std::unique_ptr<AnimationWriter> OpenGifWriter(const AnimationFile& animation, std::string& error) {
     auto writer = std::make_unique<GifWriter>();
-    if (!writer->Open(spec, error)) return nullptr;
+    if (!writer->Open(animation, error)) return nullptr;
     return writer;
 }

@@ -24,20 +24,20 @@ public:
         avcodec_free_context(&m_codec);
     }
 
-    bool Open(const AnimationSpec& spec, std::string& error) {
-        m_spec = spec;
-        const AVCodec* encoder = avcodec_find_encoder_by_name(EncoderName(spec.format));
-        if (!m_output.Open(spec.path, ContainerName(spec.format), error)) return false;
+    bool Open(const AnimationFile& animation, std::string& error) {
+        m_animation = animation;
+        const AVCodec* encoder = avcodec_find_encoder_by_name(EncoderName(animation.format));
+        if (!m_output.Open(animation.path, ContainerName(animation.format), error)) return false;
         m_codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;
         m_frame = av_frame_alloc();
         if (!m_codec || !m_frame) return Fail("start", AVERROR(ENOMEM), error);
 
         // The stream: constant frame rate, a key frame each two seconds.
-        m_codec->width = spec.width;
-        m_codec->height = spec.height;
-        m_codec->time_base = AVRational{1, spec.fps};
-        m_codec->framerate = AVRational{spec.fps, 1};
-        m_codec->gop_size = 2 * spec.fps;
+        m_codec->width = animation.width;
+        m_codec->height = animation.height;
+        m_codec->time_base = AVRational{1, animation.fps};
+        m_codec->framerate = AVRational{animation.fps, 1};
+        m_codec->gop_size = 2 * animation.fps;
         m_codec->pix_fmt = AV_PIX_FMT_YUV420P;
         m_codec->color_range = AVCOL_RANGE_MPEG;
         m_codec->colorspace = AVCOL_SPC_SMPTE170M;
@@ -49,7 +49,7 @@ public:
         // Constant quality, near transparent, at a speed that keeps up
         // with the renderer.
         AVDictionary* options = nullptr;
-        if (spec.format == AnimationFormat::Mp4) {
+        if (animation.format == AnimationFormat::Mp4) {
             av_dict_set(&options, "preset", "veryfast", 0);
             av_dict_set(&options, "crf", "18", 0);
         } else {
@@ -66,13 +66,14 @@ public:
 
         // The frame the samples are converted into.
         m_frame->format = m_codec->pix_fmt;
-        m_frame->width = spec.width;
-        m_frame->height = spec.height;
+        m_frame->width = animation.width;
+        m_frame->height = animation.height;
         m_frame->color_range = m_codec->color_range;
         m_frame->colorspace = m_codec->colorspace;
         if (const int got = av_frame_get_buffer(m_frame, 0); got < 0) return Fail("start", got, error);
-        m_scaler = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height,
-                                  AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        m_scaler =
+            sws_getContext(animation.width, animation.height, AV_PIX_FMT_RGB24, animation.width, animation.height,
+                           AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (!m_scaler) return Fail("start", AVERROR(ENOMEM), error);
         return true;
     }
@@ -81,8 +82,8 @@ public:
         // The encoder may still hold the last frame: write into a fresh one then.
         if (const int code = av_frame_make_writable(m_frame); code < 0) return Fail("encode", code, error);
         const auto* source = reinterpret_cast<const std::uint8_t*>(pixels);
-        const int stride = 3 * m_spec.width;
-        sws_scale(m_scaler, &source, &stride, 0, m_spec.height, m_frame->data, m_frame->linesize);
+        const int stride = 3 * m_animation.width;
+        sws_scale(m_scaler, &source, &stride, 0, m_animation.height, m_frame->data, m_frame->linesize);
         m_frame->pts = m_next++;
         return m_output.Encode(m_codec, m_frame, error);
     }
@@ -97,7 +98,7 @@ private:
         return false;
     }
 
-    AnimationSpec m_spec;
+    AnimationFile m_animation;
     MuxedOutput m_output;
     AVCodecContext* m_codec = nullptr;
     AVFrame* m_frame = nullptr;
@@ -107,8 +108,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AnimationWriter> OpenVideoStreamWriter(const AnimationSpec& spec, std::string& error) {
+std::unique_ptr<AnimationWriter> OpenVideoStreamWriter(const AnimationFile& animation, std::string& error) {
     auto writer = std::make_unique<VideoStreamWriter>();
-    if (!writer->Open(spec, error)) return nullptr;
+    if (!writer->Open(animation, error)) return nullptr;
     return writer;
 }

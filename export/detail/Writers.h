@@ -6,6 +6,6 @@
 #include "export/AnimationWriter.h"
 
 // The writers behind OpenAnimationWriter, one per kind of stream; each
-// expects a spec that AnimationFormatProblem accepts.
-std::unique_ptr<AnimationWriter> OpenVideoStreamWriter(const AnimationSpec& spec, std::string& error);
-std::unique_ptr<AnimationWriter> OpenGifWriter(const AnimationSpec& spec, std::string& error);
+// expects an animation that AnimationFormatProblem accepts.
+std::unique_ptr<AnimationWriter> OpenVideoStreamWriter(const AnimationFile& animation, std::string& error);
+std::unique_ptr<AnimationWriter> OpenGifWriter(const AnimationFile& animation, std::string& error);

@@ -65,16 +65,16 @@ TEST_P(AnimationRoundTrip, EveryFrameComesBackInOrderWithinTheCodecsLoss) {
     const FormatCase& c = GetParam();
     TempDir dir;
     const int width = 96, height = 64, frames = 12;
-    AnimationSpec spec{dir.File(std::string("out.") + c.name), c.format, width, height, 12};
+    AnimationFile animation{dir.File(std::string("out.") + c.name), c.format, width, height, 12};
     std::string error;
-    std::unique_ptr<AnimationWriter> writer = OpenAnimationWriter(spec, error);
+    std::unique_ptr<AnimationWriter> writer = OpenAnimationWriter(animation, error);
     ASSERT_TRUE(writer) << error;
     for (int i = 0; i < frames; ++i) ASSERT_TRUE(writer->AddFrame(TestFrame(width, height, i).data(), error)) << error;
     ASSERT_TRUE(writer->Finish(error)) << error;
     EXPECT_EQ(FolderEntries(dir.File("")), std::vector<std::string>{std::string("out.") + c.name})
         << "the temporary file is renamed into place, nothing else remains";
 
-    const DecodedAnimation decoded = DecodeAnimation(spec.path);
+    const DecodedAnimation decoded = DecodeAnimation(animation.path);
     ASSERT_EQ(decoded.error, "");
     EXPECT_EQ(decoded.codec, c.codec);
     ASSERT_EQ(decoded.frames.size(), std::size_t(frames));
