@@ -38,10 +38,11 @@ private:
     std::size_t m_capacity = 1;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::vector<Rgb8>> m_queue;  // guarded by m_mutex, as are the three below
+    // Guarded by m_mutex:
+    std::deque<std::vector<Rgb8>> m_queue;  // the frames waiting for the encoder
     bool m_closing = false;                 // no more frames come: complete the file
     bool m_abandon = false;                 // stop without completing it
-    bool m_ok = true;
-    std::string m_error;
+    bool m_ok = true;                       // false once the encoder has failed
+    std::string m_error;                    // why it failed
     std::thread m_thread;
 };
