@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <system_error>
 
@@ -131,6 +132,14 @@ bool SafeFileWriter::Write(const void* data, std::size_t size, std::string& erro
     errno = 0;
     if (size == 0 || std::fwrite(data, 1, size, m_file) == size) return true;
     return Fail("cannot write", errno != 0 ? errno : EIO, error);
+}
+
+bool SafeFileWriter::Seek(std::int64_t offset, std::string& error) {
+    if (!m_file) return Fail("cannot write", EBADF, error);
+    if (offset < 0 || offset > std::numeric_limits<long>::max()) return Fail("cannot seek in", EINVAL, error);
+    errno = 0;
+    if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) == 0) return true;
+    return Fail("cannot seek in", errno != 0 ? errno : EIO, error);
 }
 
 bool SafeFileWriter::Finish(std::string& error) {

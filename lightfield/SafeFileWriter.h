@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -38,6 +39,10 @@ public:
 
     bool Open(const std::string& path, std::string& error);
     bool Write(const void* data, std::size_t size, std::string& error);
+    // Moves the write position to offset bytes from the file's start, for
+    // formats that fill in a size or an index once the rest is written. A
+    // direct target that cannot seek (a FIFO, a terminal) fails.
+    bool Seek(std::int64_t offset, std::string& error);
     // Completes the file's bytes without placing it: flushed and closed, its
     // temporary file kept until Commit or Discard. A program that writes
     // several files finishes them all before it commits any, so that a

@@ -10,6 +10,9 @@ packages=(
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-dejavu-core python3
   # the headless Wayland compositor and its screenshooter (scripts/with-wayland.sh)
   weston
+  # FFmpeg's libraries, which export/ writes the animations with (H.264 by
+  # libx264 and VP9 by libvpx, which Debian's libavcodec carries)
+  libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev libavutil-dev
   # the numpy peer of the converged renderer's benchmark (bench/shift_and_sum.py)
   python3-numpy
   # the comma-decimal locales the locale tests run the viewer in, and the

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "AnimationArguments.h"
+#include "AnimationExport.h"
 #include "EpipolarImage.h"
 #include "FocalStack.h"
 #include "FocusDisparity.h"
@@ -30,6 +32,8 @@ const char kUsage[] =
     "Usage: mirelo-render FILE.lf -o OUT.png|OUT.ppm [options]\n"
     "       mirelo-render FILE.lf --focal-stack N -o DIR|PATTERN.png [options]\n"
     "       mirelo-render FILE.lf --epi row=R|column=C -o OUT.png|OUT.ppm\n"
+    "       mirelo-render FILE.lf --animate KIND -o OUT.mp4|OUT.webm|OUT.gif|\n"
+    "                     PATTERN.png [options]\n"
     "Renders a still of a light field as the viewer shows it after N passes, or\n"
     "with --converged the image its passes converge to; the output format follows\n"
     "the extension (.png or .ppm). Slider positions are as in the viewer.\n"
@@ -63,6 +67,15 @@ const char kUsage[] =
     "                           row R (or column C) across the centre row (or\n"
     "                           column) of cameras, one image row per camera,\n"
     "                           scaled up by a whole factor\n"
+    "  --animate KIND           an animation: focus (near, far, near), aperture\n"
+    "                           (Depth of Field 1 to 10 and back), orbit, or a\n"
+    "                           keyframe file (lines 'TIME SETTING=VALUE...',\n"
+    "                           such as '1.5 focus=2 dof-size=3 translate-x=40');\n"
+    "                           -o OUT.mp4, .webm, .gif or a pattern frame_%03d.png\n"
+    "  --frames N               its frames, 1 to 100000 (default 48; for a keyframe\n"
+    "                           file, through its last key)\n"
+    "  --fps N                  its frames per second, 1 to 240 (default 24)\n"
+    "  --orbit-radius R         the orbit's radius, Translate units (default 20)\n"
     "  --help, -h               print this help and exit\n"
     "  --version                print the version and exit\n"
     "  --                       end of the options: FILE.lf may start with '-'\n"
@@ -89,6 +102,7 @@ struct Options {
     FocalStackRequest stack;               // with frames, -o names the frames
     FrameNaming frames;
     std::optional<EpiRequest> epi;
+    AnimationArguments animation;
     bool help = false;
     bool version = false;
 };
@@ -103,6 +117,12 @@ void CheckExportOptions(const Options& o) {
     if (o.stack.frames > 0 && o.epi) throw UsageError("--focal-stack and --epi are two exports: give one of them");
     if (o.stack.frames > 0 && (o.focusGiven || o.focusDisparity))
         throw UsageError("--focal-stack sets the focus of each frame: leave out --focus and --focus-disparity");
+    if (o.animation.request && (o.stack.frames > 0 || o.epi))
+        throw UsageError("--animate, --focal-stack and --epi are three exports: give one of them");
+    if (o.animation.request && o.animation.request->kind == AnimationKind::Focus && (o.focusGiven || o.focusDisparity))
+        throw UsageError("--animate focus sets the focus of each frame: leave out --focus and --focus-disparity");
+    if (o.animation.request && o.seedGiven && !o.passesGiven)
+        throw UsageError("--animate renders converged frames unless --passes is given: --seed needs --passes");
     if (o.stack.frames > 0 && o.seedGiven && !o.passesGiven)
         throw UsageError("--focal-stack renders converged frames unless --passes is given: --seed needs --passes");
 }
@@ -149,6 +169,7 @@ Options ParseOptions(int argc, char** argv) {
         } else if (ReadFocalStackOption(name, args, o.stack)) {
         } else if (name == "--epi") {
             o.epi = ParseEpiRequest(name, args.Value());
+        } else if (ReadAnimationOption(name, args, o.animation)) {
         } else if (name == "--help" || name == "-h") {
             args.NoValue();
             o.help = true;
@@ -167,6 +188,8 @@ Options ParseOptions(int argc, char** argv) {
     CheckExportOptions(o);
     if (o.input.empty()) throw UsageError("no light field file given");
     if (o.output.empty()) throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
+    CheckAnimationArguments(o.animation, o.output, o.size.width, o.size.height);
+    if (o.animation.request) return o;
     if (o.stack.frames > 0) {
         o.frames = ReadFrameNaming(o.output, std::size_t(o.stack.frames), "stack");
         return o;
@@ -237,6 +260,22 @@ int main(int argc, char** argv) {
     }
 
     // The exports.
+    if (options.animation.request) {
+        // The focus sweep starts where the focal stack does, at the near end.
+        FocalStackRequest ends;
+        ends.frames = 2;
+        const std::vector<double> nearToFar = FocalStackPositions(lightField, ends);
+        options.animation.request->nearFocus = nearToFar[0];
+        options.animation.request->farFocus = nearToFar[1];
+        std::vector<AnimatedValues> plan;
+        if (const std::optional<int> status = PlanFrames(*options.animation.request, options.positions, plan))
+            return *status;
+        const FrameRendering rendering{
+            options.size.width, options.size.height, options.passesGiven ? options.passes : 0,
+            options.seed,       options.threads,     "mirelo-render"};
+        return ExportAnimation(lightField, options.input, options.positions, plan, rendering,
+                               options.animation.request->fps, options.output);
+    }
     if (options.epi) return WriteEpipolarImage(lightField, *options.epi, options.output, options.format);
     if (options.stack.frames > 0) {
         const FrameRendering rendering{

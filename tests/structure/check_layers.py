@@ -10,6 +10,7 @@ reports each offence as "path:line: what is wrong":
 - an include of a repository file that goes against the layer table below;
 - a header of a detail/ folder included from outside the folder that holds it;
 - a header outside the C++ standard library in a standard-library-only layer;
+- a header of FFmpeg's libraries outside export/ (and the tests);
 - a cycle between the platform's sub-libraries;
 - a file that belongs to no layer, or a quoted include of a missing file in
   one of the layers' folders.
@@ -47,8 +48,9 @@ LAYERS = (
     ("res/",               "res",             "res ids platform.base"),
     ("render/view/",       "render.view",     "render.view core lightfield ids platform platform.*"),
     ("import/",            "import",          "import lightfield"),
+    ("export/",            "export",          "export lightfield"),
     ("app/",               "app",             "app render.view core lightfield ids res import platform platform.*"),
-    ("tools/",             "tools",           "tools lightfield core ids import platform.memory"),
+    ("tools/",             "tools",           "tools lightfield core ids import export platform.memory"),
     ("tests/",             "tests",           "*"),
     ("bench/",             "bench",           "*"),
 )
@@ -70,6 +72,12 @@ SYSTEM_HEADER_FILES = {
     # Removing temporary files from a signal handler, and their names' bound.
     "lightfield/TemporaryFiles.cpp": ("pthread.h", "signal.h", "unistd.h"),
 }
+
+# FFmpeg's headers, which only the export library (and the tests that read
+# its files back) may include: the rest of the program never sees FFmpeg.
+FFMPEG_HEADER_FOLDERS = ("libavcodec/", "libavdevice/", "libavfilter/", "libavformat/", "libavutil/",
+                         "libpostproc/", "libswresample/", "libswscale/")
+FFMPEG_LAYERS = ("export", "tests")
 
 # The graph of these layers must stay free of cycles, whatever the table says.
 SUBLIBRARY_PREFIX = "platform."
@@ -199,6 +207,9 @@ def check_include(root, path, layer, include, edges):
     if target is None:
         if not include.angled and include.name.split("/")[0] in LAYER_FOLDERS:
             return [f"{include.spelled()} names no file"]
+        if (include.angled and include.name.startswith(FFMPEG_HEADER_FOLDERS)
+                and (layer is None or layer.name not in FFMPEG_LAYERS)):
+            return [f"{include.spelled()} is FFmpeg's, which only export/ uses"]
         if (include.angled and layer is not None and layer.name in STANDARD_LIBRARY_ONLY
                 and not is_standard_header(include.name, layer)
                 and include.name not in SYSTEM_HEADER_FILES.get(path, ())):

@@ -70,7 +70,7 @@ private:
 
 struct InterruptCase {
     const char* name;
-    const char* tool;  // sample, render, stack (mirelo-render's focal stack) or pack
+    const char* tool;  // sample, render, stack (mirelo-render's focal stack), animate (its animation) or pack
     const char* output;
 };
 
@@ -101,6 +101,11 @@ TEST_P(ToolInterruptTest, RemovesItsTemporaryFileAndEndsByTheSignal) {
     } else if (std::string(c.tool) == "render") {
         program = &RenderTool();
         args = {lf, "-o", target, "--size", "4096x4096", "--passes", "1"};
+    } else if (std::string(c.tool) == "animate") {
+        // Frame after frame into the temporary file (or files): the signal
+        // comes while the encoder still writes.
+        program = &RenderTool();
+        args = {lf, "--animate", "focus", "--frames", "2000", "--size", "128x128", "-o", target};
     } else if (std::string(c.tool) == "stack") {
         // Interrupted once its first frame is written beside its target:
         // neither that one nor the rest nor the listing may stay.
@@ -144,7 +149,10 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolInterruptTest,
                          ::testing::Values(InterruptCase{"sample", "sample", "big.lf"},
                                            InterruptCase{"render_ppm", "render", "big.ppm"},
                                            InterruptCase{"render_focal_stack", "stack", "stack_0.ppm"},
-                                           InterruptCase{"pack", "pack", "packed.lf"}),
+                                           InterruptCase{"pack", "pack", "packed.lf"},
+                                           InterruptCase{"animate_mp4", "animate", "sweep.mp4"},
+                                           InterruptCase{"animate_gif", "animate", "sweep.gif"},
+                                           InterruptCase{"animate_png_frames", "animate", "frame_%04d.png"}),
                          [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
 
 // A focal stack into a folder that it made, interrupted while its frames

@@ -1,0 +1,61 @@
+// An animation's export against rendering its frames alone, side by side:
+//   AnimationFramesOnly: the 48 converged 320 x 320 frames of a focus sweep
+//     of the default sample, rendered and dropped;
+//   AnimationExport/mp4|webm|gif: the same frames rendered and written by
+//     mirelo-render's export, the encoder on its thread beside the renderer.
+// bench/export_ratios.py runs them in one run and prints each export's time
+// over the frames' (the target is at most 1.3).
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+
+#include "AnimationExport.h"
+#include "AnimationPlan.h"
+#include "BenchFiles.h"
+
+namespace {
+
+constexpr std::int32_t kSize = 320;  // mirelo-render's default view
+
+std::vector<AnimatedValues> FocusSweep() {
+    AnimationRequest request;
+    request.kind = AnimationKind::Focus;
+    std::string error;
+    return PlanAnimation(request, {}, AnimatedValues{5, 1, 50, 50}, error);
+}
+
+void AnimationFramesOnly(benchmark::State& state) {
+    const CLightField& lightField = DefaultSample();
+    const std::vector<AnimatedValues> plan = FocusSweep();
+    for (auto _ : state)
+        for (const AnimatedValues& values : plan) {
+            const RgbImage frame = RenderConvergedStill(lightField, FramePositions({}, values), kSize, kSize);
+            if (frame.pixels.empty()) state.SkipWithError("out of memory");
+            benchmark::DoNotOptimize(frame.pixels.data());
+        }
+    state.counters["frames"] = double(plan.size());
+}
+BENCHMARK(AnimationFramesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void AnimationExport(benchmark::State& state, const char* extension) {
+    const CLightField& lightField = DefaultSample();
+    const std::vector<AnimatedValues> plan = FocusSweep();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("mirelo-bench-" + std::to_string(getpid()) + "." + extension))
+            .string();
+    FrameRendering rendering;
+    rendering.width = rendering.height = kSize;
+    for (auto _ : state)
+        if (ExportAnimation(lightField, "sample.lf", {}, plan, rendering, 24, path) != 0)
+            state.SkipWithError("the export failed");
+    state.counters["bytes"] = double(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+}
+BENCHMARK_CAPTURE(AnimationExport, mp4, "mp4")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(AnimationExport, webm, "webm")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(AnimationExport, gif, "gif")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
