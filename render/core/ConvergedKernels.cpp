@@ -26,29 +26,39 @@ namespace hn = hwy::HWY_NAMESPACE;
 using DF = hn::ScalableTag<float>;
 using DI = hn::RebindToSigned<DF>;
 
-// Rows are held interleaved, three channels to a sample, as the light field
-// holds them: out[j] = sum over k of weight[k x n + j] x line[3 (first[j] + k)
-// + channel], j < n.
-void ResampleLine(const float* line, std::int32_t channel, const std::int32_t* first, const float* weight,
-                  std::int32_t taps, std::size_t n, float* out) {
+// out[j] += sum over k of weight[k x n + j] x line[first[j] + k], j < n: one
+// channel's line, resampled. line is readable a vector beyond its last
+// sample. first never falls as j grows; where a vector's first samples
+// lie within a vector's span (the view is no narrower than the image), tap
+// k of all its lanes comes from one unaligned load, its lanes picked by one
+// shuffle that serves every tap; elsewhere the taps are gathered.
+void ResampleAdd(const float* line, const std::int32_t* first, const float* weight, std::int32_t taps, std::size_t n,
+                 float* out) {
     const DF df;
     const DI di;
     const std::size_t lanes = hn::Lanes(df);
     std::size_t j = 0;
     for (; j + lanes <= n; j += lanes) {
+        const std::int32_t base = first[j];
         const auto sample = hn::LoadU(di, first + j);
-        const auto index = hn::Add(hn::Add(sample, hn::Add(sample, sample)), hn::Set(di, channel));
-        auto sum = hn::Zero(df);
-        for (std::int32_t k = 0; k < taps; ++k) {
-            const auto w = hn::LoadU(df, weight + std::size_t(k) * n + j);
-            sum = hn::MulAdd(w, hn::GatherIndex(df, line, hn::Add(index, hn::Set(di, 3 * k))), sum);
+        auto sum = hn::LoadU(df, out + j);
+        if (first[j + lanes - 1] - base < static_cast<std::int32_t>(lanes)) {
+            const auto pick = hn::IndicesFromVec(df, hn::Sub(sample, hn::Set(di, base)));
+            for (std::int32_t k = 0; k < taps; ++k) {
+                const auto w = hn::LoadU(df, weight + std::size_t(k) * n + j);
+                sum = hn::MulAdd(w, hn::TableLookupLanes(hn::LoadU(df, line + base + k), pick), sum);
+            }
+        } else {
+            for (std::int32_t k = 0; k < taps; ++k) {
+                const auto w = hn::LoadU(df, weight + std::size_t(k) * n + j);
+                sum = hn::MulAdd(w, hn::GatherIndex(df, line, hn::Add(sample, hn::Set(di, k))), sum);
+            }
         }
         hn::StoreU(sum, df, out + j);
     }
     for (; j < n; ++j) {
-        float sum = 0.0f;
-        for (std::int32_t k = 0; k < taps; ++k)
-            sum += weight[std::size_t(k) * n + j] * line[3 * (first[j] + k) + channel];
+        float sum = out[j];
+        for (std::int32_t k = 0; k < taps; ++k) sum += weight[std::size_t(k) * n + j] * line[first[j] + k];
         out[j] = sum;
     }
 }
@@ -64,19 +74,67 @@ void AddScaled(float w, const float* from, std::size_t n, float* to) {
     for (; j < n; ++j) to[j] += w * from[j];
 }
 
-// to[j] += w x from[j], j < n, from bytes.
-void AddScaledBytes(float w, const std::uint8_t* from, std::size_t n, float* to) {
+// A byte row and its weight in a weighted sum of rows.
+struct WeightedRow {
+    const std::uint8_t* bytes;
+    float weight;
+};
+
+// out[x] = sum over the rows of weight x bytes[x], x < n. The sums of a few
+// vectors stay in registers while every row adds to them, so each byte is
+// read once and each sum written once.
+void SumRows(const WeightedRow* rows, std::size_t count, std::size_t n, float* out) {
     const DF df;
     const DI di;
     const hn::Rebind<std::uint8_t, DF> d8;
     const std::size_t lanes = hn::Lanes(df);
-    const auto weight = hn::Set(df, w);
-    std::size_t j = 0;
-    for (; j + lanes <= n; j += lanes) {
-        const auto x = hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d8, from + j)));
-        hn::StoreU(hn::MulAdd(weight, x, hn::LoadU(df, to + j)), df, to + j);
+    const auto term = [&](std::size_t r, std::size_t x) {
+        return hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d8, rows[r].bytes + x)));
+    };
+    std::size_t x = 0;
+    for (; x + 4 * lanes <= n; x += 4 * lanes) {
+        auto s0 = hn::Zero(df), s1 = hn::Zero(df), s2 = hn::Zero(df), s3 = hn::Zero(df);
+        for (std::size_t r = 0; r < count; ++r) {
+            const auto w = hn::Set(df, rows[r].weight);
+            s0 = hn::MulAdd(w, term(r, x), s0);
+            s1 = hn::MulAdd(w, term(r, x + lanes), s1);
+            s2 = hn::MulAdd(w, term(r, x + 2 * lanes), s2);
+            s3 = hn::MulAdd(w, term(r, x + 3 * lanes), s3);
+        }
+        hn::StoreU(s0, df, out + x);
+        hn::StoreU(s1, df, out + x + lanes);
+        hn::StoreU(s2, df, out + x + 2 * lanes);
+        hn::StoreU(s3, df, out + x + 3 * lanes);
     }
-    for (; j < n; ++j) to[j] += w * float(from[j]);
+    for (; x + lanes <= n; x += lanes) {
+        auto s = hn::Zero(df);
+        for (std::size_t r = 0; r < count; ++r) s = hn::MulAdd(hn::Set(df, rows[r].weight), term(r, x), s);
+        hn::StoreU(s, df, out + x);
+    }
+    for (; x < n; ++x) {
+        float s = 0.0f;
+        for (std::size_t r = 0; r < count; ++r) s += rows[r].weight * float(rows[r].bytes[x]);
+        out[x] = s;
+    }
+}
+
+// Splits a row of n interleaved samples into its three channels' lines.
+void Deinterleave(const float* row, std::size_t n, float* r, float* g, float* b) {
+    const DF df;
+    const std::size_t lanes = hn::Lanes(df);
+    std::size_t x = 0;
+    for (; x + lanes <= n; x += lanes) {
+        hn::Vec<DF> vr, vg, vb;
+        hn::LoadInterleaved3(df, row + 3 * x, vr, vg, vb);
+        hn::StoreU(vr, df, r + x);
+        hn::StoreU(vg, df, g + x);
+        hn::StoreU(vb, df, b + x);
+    }
+    for (; x < n; ++x) {
+        r[x] = row[3 * x];
+        g[x] = row[3 * x + 1];
+        b[x] = row[3 * x + 2];
+    }
 }
 
 // What a cell's blend loses on average when truncated, with the camera
@@ -104,19 +162,28 @@ void CellLosses(const Rgb8* row, const Rgb8* next, std::size_t n, std::uint8_t* 
     const auto* c = reinterpret_cast<const std::uint8_t*>(next);
     const std::size_t bytes = 3 * n;
     const auto one = hn::Set(d8, 1);
-    std::size_t x = 0;
     // A lane reads its byte and the one a sample on, so the vector part stops
-    // a sample before the end.
-    for (; x + lanes + 3 <= bytes; x += lanes) {
+    // a sample before the end; its last vector overlaps the one before, which
+    // finds the same losses again.
+    const auto vector = [&](std::size_t x) {
         const hn::Vec<decltype(d8)> v[4] = {hn::LoadU(d8, a + x), hn::LoadU(d8, a + x + 3), hn::LoadU(d8, c + x),
                                             hn::LoadU(d8, c + x + 3)};
         const auto lo = hn::Min(hn::Min(v[0], v[1]), hn::Min(v[2], v[3]));
         const auto hi = hn::Max(hn::Max(v[0], v[1]), hn::Max(v[2], v[3]));
-        auto code = hn::Set(d8, 2);
-        for (const auto& corner : v) code = hn::Add(code, hn::IfThenElseZero(hn::Eq(corner, hi), one));
+        // With a spread of one level the upper corners count sum - 4 lo,
+        // which wrapping byte arithmetic gives exactly.
+        const auto twice = hn::Add(lo, lo);
+        const auto upper = hn::Sub(hn::Add(hn::Add(v[0], v[1]), hn::Add(v[2], v[3])), hn::Add(twice, twice));
+        auto code = hn::Add(hn::Set(d8, 2), upper);
         const auto spread = hn::Sub(hi, lo);
         code = hn::IfThenElse(hn::Eq(spread, one), code, hn::Set(d8, 4));
         hn::StoreU(hn::IfThenZeroElse(hn::Eq(spread, hn::Zero(d8)), code), d8, losses + x);
+    };
+    std::size_t x = 0;
+    if (lanes + 3 <= bytes) {
+        for (; x + lanes + 3 <= bytes; x += lanes) vector(x);
+        if (x + 3 < bytes) vector(bytes - 3 - lanes);
+        x = bytes - 3;
     }
     for (; x < bytes; ++x) {
         const std::size_t x1 = x + 3 < bytes ? x + 3 : x;
@@ -124,118 +191,136 @@ void CellLosses(const Rgb8* row, const Rgb8* next, std::size_t n, std::uint8_t* 
     }
 }
 
-// Rows of interleaved sums: colour and, with interpolation, the truncation
-// losses; row by row, each length floats.
-struct RowSums {
-    std::size_t rows = 0, length = 0;
-    bool losses = false;
-    std::vector<float> colour, loss;
-    void Reset(std::size_t rowCount, std::size_t rowLength, bool withLosses) {
-        rows = rowCount;
-        length = rowLength;
-        losses = withLosses;
-        colour.assign(rows * length, 0.0f);
-        loss.assign(withLosses ? rows * length : 0, 0.0f);
+// One camera's truncation losses over the source rows that a chunk of
+// output rows reads: each row's cell losses found once, at its slot.
+struct CameraLosses {
+    std::int32_t lowest = 0;
+    std::vector<std::int32_t> slot;  // of row lowest + r, or -1 when not read
+    std::vector<std::uint8_t> losses;
+    const std::uint8_t* Row(std::int32_t t, std::size_t length) const {
+        return &losses[std::size_t(slot[std::size_t(t - lowest)]) * length];
     }
-    float* Colour(std::size_t row) { return &colour[row * length]; }
-    float* Loss(std::size_t row) { return &loss[row * length]; }
 };
 
-// Adds one camera's rows [rowBegin, rowEnd), resampled along t only, into
-// sums (one interleaved row of sCount samples per output row), and its hit
-// shares into hits.
-void AddCameraRows(const ConvergedPlan& plan, const ConvergedCamera& camera, std::int32_t rowBegin, std::int32_t rowEnd,
-                   RowSums& sums, float* hits) {
+// Finds the cell losses of the rows that camera's loss taps read for
+// output rows [rowBegin, rowEnd).
+void FindLosses(const ConvergedPlan& plan, const ConvergedCamera& camera, std::int32_t rowBegin, std::int32_t rowEnd,
+                CameraLosses& out) {
     const std::size_t height = std::size_t(plan.height), sCount = std::size_t(plan.sCount);
-    const bool losses = plan.interpolate;
-    const auto rowTap = [&](const ConvergedTables& tables, const AxisTaps& axis, std::int32_t i, std::int32_t k) {
-        return tables.weight[axis.weights + std::size_t(k) * height + std::size_t(i)];
-    };
-    const std::int32_t* blendFirst = &plan.rows.first[camera.row.positions];
-    const std::int32_t* cellFirst = losses ? &plan.cellRows.first[camera.cellRow.positions] : nullptr;
+    const std::int32_t* cellFirst = &plan.cellRows.first[camera.cellRow.positions];
     const float* rowHit = &plan.rows.hit[camera.row.positions];
-    const auto sourceRow = [&](std::int32_t t) {
-        return reinterpret_cast<const std::uint8_t*>(camera.image + std::size_t(t) * sCount);
-    };
-
-    // The colours along t, straight from the samples.
-    for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
-        if (!(rowHit[i] > 0.0f)) continue;
-        hits[i - rowBegin] += rowHit[i];
-        float* to = sums.Colour(std::size_t(i - rowBegin));
-        for (std::int32_t k = 0; k < camera.row.taps; ++k) {
-            const float w = rowTap(plan.rows, camera.row, i, k);
-            if (w != 0.0f) AddScaledBytes(w, sourceRow(blendFirst[i] + k), 3 * sCount, to);
-        }
-    }
-    if (!losses) return;
-
-    // The losses along t, each source row's cell losses found once.
+    const float* cellWeight = &plan.cellRows.weight[camera.cellRow.weights];
     std::int32_t lowest = plan.tCount, highest = -1;
     for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
         if (!(rowHit[i] > 0.0f)) continue;
         lowest = std::min(lowest, cellFirst[i]);
         highest = std::max(highest, cellFirst[i] + camera.cellRow.taps - 1);
     }
+    out.lowest = lowest;
+    out.slot.assign(highest < lowest ? 0 : std::size_t(highest - lowest + 1), -1);
     if (highest < lowest) return;
-    std::vector<std::int32_t> slot(std::size_t(highest - lowest + 1), -1);
     std::int32_t used = 0;
     for (std::int32_t i = rowBegin; i < rowEnd; ++i)
         for (std::int32_t k = 0; rowHit[i] > 0.0f && k < camera.cellRow.taps; ++k)
-            if (rowTap(plan.cellRows, camera.cellRow, i, k) != 0.0f && slot[std::size_t(cellFirst[i] + k - lowest)] < 0)
-                slot[std::size_t(cellFirst[i] + k - lowest)] = used++;
-    std::vector<std::uint8_t> cellLosses(std::size_t(used) * 3 * sCount);
+            if (cellWeight[std::size_t(k) * height + std::size_t(i)] != 0.0f &&
+                out.slot[std::size_t(cellFirst[i] + k - lowest)] < 0)
+                out.slot[std::size_t(cellFirst[i] + k - lowest)] = used++;
+    out.losses.resize(std::size_t(used) * 3 * sCount);
     for (std::int32_t t = lowest; t <= highest; ++t) {
-        const std::int32_t at = slot[std::size_t(t - lowest)];
+        const std::int32_t at = out.slot[std::size_t(t - lowest)];
         if (at < 0) continue;
         // Cells on the last row are never hit with interpolation.
         const Rgb8* row = camera.image + std::size_t(t) * sCount;
-        CellLosses(row, t + 1 < plan.tCount ? row + sCount : row, sCount, &cellLosses[std::size_t(at) * 3 * sCount]);
-    }
-    for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
-        if (!(rowHit[i] > 0.0f)) continue;
-        float* to = sums.Loss(std::size_t(i - rowBegin));
-        for (std::int32_t k = 0; k < camera.cellRow.taps; ++k) {
-            const float w = rowTap(plan.cellRows, camera.cellRow, i, k);
-            if (w == 0.0f) continue;
-            const std::int32_t at = slot[std::size_t(cellFirst[i] + k - lowest)];
-            AddScaledBytes(w * kLossUnit, &cellLosses[std::size_t(at) * 3 * sCount], 3 * sCount, to);
-        }
+        CellLosses(row, t + 1 < plan.tCount ? row + sCount : row, sCount, &out.losses[std::size_t(at) * 3 * sCount]);
     }
 }
 
+// A chunk's working rows: one output row of a group, as interleaved sums
+// along t, then split into channel lines (padded a vector for the
+// resampling's loads).
+struct GroupRow {
+    std::vector<WeightedRow> terms;
+    std::vector<float> sums;
+    std::vector<float> lines;
+    std::size_t stride = 0;
+    void Size(std::size_t sCount, std::size_t pad) {
+        sums.assign(3 * sCount, 0.0f);
+        stride = sCount + pad;
+        lines.assign(3 * stride, 0.0f);
+    }
+    float* Line(std::size_t channel) { return &lines[channel * stride]; }
+};
+
+// Sums the rows of terms into the group row and splits them into lines.
+void SumAndSplit(GroupRow& row, std::size_t sCount) {
+    SumRows(row.terms.data(), row.terms.size(), 3 * sCount, row.sums.data());
+    Deinterleave(row.sums.data(), sCount, row.Line(0), row.Line(1), row.Line(2));
+}
+
 void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::int32_t rowEnd, Rgb8* frame) {
-    const std::size_t width = std::size_t(plan.width), sCount = std::size_t(plan.sCount);
+    const std::size_t width = std::size_t(plan.width), height = std::size_t(plan.height);
+    const std::size_t sCount = std::size_t(plan.sCount);
     const std::size_t rows = std::size_t(rowEnd - rowBegin);
     const bool losses = plan.interpolate;
     // The frame's sums, channel by channel: colour, then the losses.
     const std::size_t planes = losses ? 6 : 3;
     std::vector<float> sums(planes * rows * width, 0.0f), weight(rows * width, 0.0f);
     const auto plane = [&](std::size_t p, std::size_t row) { return &sums[(p * rows + row) * width]; };
-    RowSums groupSums;
-    std::vector<float> groupHits(rows), line(width);
+    const std::size_t pad = hn::Lanes(DF());
+    GroupRow colour, loss;
+    colour.Size(sCount, pad);
+    if (losses) loss.Size(sCount, pad);
+    std::vector<CameraLosses> cameraLosses;
 
-    // Group by group: the cameras' rows resampled along t and summed, then
-    // the sums resampled along s, which the group's cameras share.
+    // Group by group and row by row: the group's cameras' rows weighted
+    // along t and summed, then resampled along s once, as its cameras share
+    // their column taps.
     for (const ConvergedGroup& group : plan.groups) {
-        groupSums.Reset(rows, 3 * sCount, losses);
-        std::fill(groupHits.begin(), groupHits.end(), 0.0f);
-        for (const std::size_t c : group.cameras)
-            AddCameraRows(plan, plan.cameras[c], rowBegin, rowEnd, groupSums, groupHits.data());
+        if (losses) {
+            if (cameraLosses.size() < group.cameras.size()) cameraLosses.resize(group.cameras.size());
+            for (std::size_t c = 0; c < group.cameras.size(); ++c)
+                FindLosses(plan, plan.cameras[group.cameras[c]], rowBegin, rowEnd, cameraLosses[c]);
+        }
         const float* columnHit = &plan.columns.hit[group.column.positions];
-        for (std::size_t row = 0; row < rows; ++row) {
-            if (!(groupHits[row] > 0.0f)) continue;
-            for (std::int32_t ch = 0; ch < 3; ++ch) {
-                ResampleLine(groupSums.Colour(row), ch, &plan.columns.first[group.column.positions],
-                             &plan.columns.weight[group.column.weights], group.column.taps, width, line.data());
-                AddScaled(1.0f, line.data(), width, plane(std::size_t(ch), row));
+        for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
+            const std::size_t row = std::size_t(i - rowBegin);
+            float hits = 0.0f;
+            colour.terms.clear();
+            loss.terms.clear();
+            for (std::size_t c = 0; c < group.cameras.size(); ++c) {
+                const ConvergedCamera& camera = plan.cameras[group.cameras[c]];
+                const float rowHit = plan.rows.hit[camera.row.positions + std::size_t(i)];
+                if (!(rowHit > 0.0f)) continue;
+                hits += rowHit;
+                const std::int32_t first = plan.rows.first[camera.row.positions + std::size_t(i)];
+                for (std::int32_t k = 0; k < camera.row.taps; ++k) {
+                    const float w = plan.rows.weight[camera.row.weights + std::size_t(k) * height + std::size_t(i)];
+                    if (w == 0.0f) continue;
+                    const Rgb8* source = camera.image + std::size_t(first + k) * sCount;
+                    colour.terms.push_back({reinterpret_cast<const std::uint8_t*>(source), w});
+                }
                 if (!losses) continue;
-                ResampleLine(groupSums.Loss(row), ch, &plan.cellColumns.first[group.cellColumn.positions],
-                             &plan.cellColumns.weight[group.cellColumn.weights], group.cellColumn.taps, width,
-                             line.data());
-                AddScaled(1.0f, line.data(), width, plane(3 + std::size_t(ch), row));
+                const std::int32_t cellFirst = plan.cellRows.first[camera.cellRow.positions + std::size_t(i)];
+                for (std::int32_t k = 0; k < camera.cellRow.taps; ++k) {
+                    const float w =
+                        plan.cellRows.weight[camera.cellRow.weights + std::size_t(k) * height + std::size_t(i)];
+                    if (w == 0.0f) continue;
+                    loss.terms.push_back({cameraLosses[c].Row(cellFirst + k, 3 * sCount), w * kLossUnit});
+                }
             }
-            AddScaled(groupHits[row], columnHit, width, &weight[row * width]);
+            if (!(hits > 0.0f)) continue;
+            SumAndSplit(colour, sCount);
+            for (std::size_t ch = 0; ch < 3; ++ch)
+                ResampleAdd(colour.Line(ch), &plan.columns.first[group.column.positions],
+                            &plan.columns.weight[group.column.weights], group.column.taps, width, plane(ch, row));
+            if (losses) {
+                SumAndSplit(loss, sCount);
+                for (std::size_t ch = 0; ch < 3; ++ch)
+                    ResampleAdd(loss.Line(ch), &plan.cellColumns.first[group.cellColumn.positions],
+                                &plan.cellColumns.weight[group.cellColumn.weights], group.cellColumn.taps, width,
+                                plane(3 + ch, row));
+            }
+            AddScaled(hits, columnHit, width, &weight[row * width]);
         }
     }
 
