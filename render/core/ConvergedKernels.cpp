@@ -26,41 +26,59 @@ namespace hn = hwy::HWY_NAMESPACE;
 using DF = hn::ScalableTag<float>;
 using DI = hn::RebindToSigned<DF>;
 
-// out[j] += sum over k of weight[k x n + j] x line[first[j] + k], j < n: one
-// channel's line, resampled. line is readable a vector beyond its last
-// sample. first never falls as j grows; where a vector's first samples
-// lie within a vector's span (the view is no narrower than the image), tap
-// k of all its lanes comes from one unaligned load, its lanes picked by one
-// shuffle that serves every tap; elsewhere the taps are gathered.
-void ResampleAdd(const float* line, const std::int32_t* first, const float* weight, std::int32_t taps, std::size_t n,
-                 float* out) {
+// out[c][j] += sum over k of weight[k x n + j] x line[c][first[j] + k], j < n,
+// for the three channels' lines, which share their taps. Each line is
+// readable a vector beyond its last sample. first never falls as j grows:
+// where a vector's first samples lie within a vector's span (the view is no
+// narrower than the image), tap k of all its lanes comes from one unaligned
+// load, its lanes picked by one shuffle (none where they are consecutive)
+// that serves every tap; elsewhere the taps are gathered.
+void ResampleAdd(const float* const line[3], const std::int32_t* first, const float* weight, std::int32_t taps,
+                 std::size_t n, float* const out[3]) {
     const DF df;
     const DI di;
     const std::size_t lanes = hn::Lanes(df);
+    const auto iota = hn::Iota(di, 0);
     std::size_t j = 0;
     for (; j + lanes <= n; j += lanes) {
         const std::int32_t base = first[j];
         const auto sample = hn::LoadU(di, first + j);
-        auto sum = hn::LoadU(df, out + j);
-        if (first[j + lanes - 1] - base < static_cast<std::int32_t>(lanes)) {
-            const auto pick = hn::IndicesFromVec(df, hn::Sub(sample, hn::Set(di, base)));
+        auto r = hn::LoadU(df, out[0] + j), g = hn::LoadU(df, out[1] + j), b = hn::LoadU(df, out[2] + j);
+        const auto offset = hn::Sub(sample, hn::Set(di, base));
+        if (hn::AllTrue(di, hn::Eq(offset, iota))) {
             for (std::int32_t k = 0; k < taps; ++k) {
                 const auto w = hn::LoadU(df, weight + std::size_t(k) * n + j);
-                sum = hn::MulAdd(w, hn::TableLookupLanes(hn::LoadU(df, line + base + k), pick), sum);
+                r = hn::MulAdd(w, hn::LoadU(df, line[0] + base + k), r);
+                g = hn::MulAdd(w, hn::LoadU(df, line[1] + base + k), g);
+                b = hn::MulAdd(w, hn::LoadU(df, line[2] + base + k), b);
+            }
+        } else if (first[j + lanes - 1] - base < static_cast<std::int32_t>(lanes)) {
+            const auto pick = hn::IndicesFromVec(df, offset);
+            for (std::int32_t k = 0; k < taps; ++k) {
+                const auto w = hn::LoadU(df, weight + std::size_t(k) * n + j);
+                r = hn::MulAdd(w, hn::TableLookupLanes(hn::LoadU(df, line[0] + base + k), pick), r);
+                g = hn::MulAdd(w, hn::TableLookupLanes(hn::LoadU(df, line[1] + base + k), pick), g);
+                b = hn::MulAdd(w, hn::TableLookupLanes(hn::LoadU(df, line[2] + base + k), pick), b);
             }
         } else {
             for (std::int32_t k = 0; k < taps; ++k) {
                 const auto w = hn::LoadU(df, weight + std::size_t(k) * n + j);
-                sum = hn::MulAdd(w, hn::GatherIndex(df, line, hn::Add(sample, hn::Set(di, k))), sum);
+                const auto index = hn::Add(sample, hn::Set(di, k));
+                r = hn::MulAdd(w, hn::GatherIndex(df, line[0], index), r);
+                g = hn::MulAdd(w, hn::GatherIndex(df, line[1], index), g);
+                b = hn::MulAdd(w, hn::GatherIndex(df, line[2], index), b);
             }
         }
-        hn::StoreU(sum, df, out + j);
+        hn::StoreU(r, df, out[0] + j);
+        hn::StoreU(g, df, out[1] + j);
+        hn::StoreU(b, df, out[2] + j);
     }
-    for (; j < n; ++j) {
-        float sum = out[j];
-        for (std::int32_t k = 0; k < taps; ++k) sum += weight[std::size_t(k) * n + j] * line[first[j] + k];
-        out[j] = sum;
-    }
+    for (; j < n; ++j)
+        for (std::size_t c = 0; c < 3; ++c) {
+            float sum = out[c][j];
+            for (std::int32_t k = 0; k < taps; ++k) sum += weight[std::size_t(k) * n + j] * line[c][first[j] + k];
+            out[c][j] = sum;
+        }
 }
 
 // to[j] += w x from[j], j < n.
@@ -310,15 +328,17 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
             }
             if (!(hits > 0.0f)) continue;
             SumAndSplit(colour, sCount);
-            for (std::size_t ch = 0; ch < 3; ++ch)
-                ResampleAdd(colour.Line(ch), &plan.columns.first[group.column.positions],
-                            &plan.columns.weight[group.column.weights], group.column.taps, width, plane(ch, row));
+            const float* const colourLines[3] = {colour.Line(0), colour.Line(1), colour.Line(2)};
+            float* const colourPlanes[3] = {plane(0, row), plane(1, row), plane(2, row)};
+            ResampleAdd(colourLines, &plan.columns.first[group.column.positions],
+                        &plan.columns.weight[group.column.weights], group.column.taps, width, colourPlanes);
             if (losses) {
                 SumAndSplit(loss, sCount);
-                for (std::size_t ch = 0; ch < 3; ++ch)
-                    ResampleAdd(loss.Line(ch), &plan.cellColumns.first[group.cellColumn.positions],
-                                &plan.cellColumns.weight[group.cellColumn.weights], group.cellColumn.taps, width,
-                                plane(3 + ch, row));
+                const float* const lossLines[3] = {loss.Line(0), loss.Line(1), loss.Line(2)};
+                float* const lossPlanes[3] = {plane(3, row), plane(4, row), plane(5, row)};
+                ResampleAdd(lossLines, &plan.cellColumns.first[group.cellColumn.positions],
+                            &plan.cellColumns.weight[group.cellColumn.weights], group.cellColumn.taps, width,
+                            lossPlanes);
             }
             AddScaled(hits, columnHit, width, &weight[row * width]);
         }
@@ -341,7 +361,8 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
                 float sum = plane(ch, row)[j];
                 if (losses) sum -= plane(3 + ch, row)[j];
                 const float mean = sum / total + kLift;
-                channel[ch] = static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, std::floor(mean))));
+                // Clamped to [0, 255], where conversion truncates as floor does.
+                channel[ch] = static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, mean)));
             }
             out[j] = Rgb8{channel[0], channel[1], channel[2]};
         }

@@ -1,5 +1,7 @@
 #include "render/core/ConvergedRenderer.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -61,16 +63,28 @@ bool ConvergedRenderer::Render(const CLightField& lightField, const ViewSettings
         *m_pPlan = ConvergedPlan{};
         return false;
     }
-    // Each chunk of rows has sums of its own, which it allocates.
+    // Each chunk of rows has sums of its own, which it allocates. A chunk
+    // finds the truncation losses of every source row it reads, so chunks
+    // are as tall as leaves a few to each thread, which evens out threads
+    // slowed by others; one thread takes the frame whole. The workers hand
+    // out kChunkRows units at a time: unit u is chunk u / kChunkRows.
+    const std::int32_t threads = m_pWorkers->ThreadCount();
+    const std::int32_t chunkRows0 =
+        std::min(64, std::max(PassWorkers::kChunkRows, (m_nHeight + 3 * threads - 1) / (3 * threads)));
+    const std::int32_t chunkRows = getenv("CHUNK") ? std::min(m_nHeight, atoi(getenv("CHUNK"))) : chunkRows0;
+    const std::int32_t chunks = (m_nHeight + chunkRows - 1) / chunkRows;
     std::atomic<bool> allocated{true};
     const PassWorkers::RowWork rows = [&](std::int32_t begin, std::int32_t end) {
-        try {
-            RenderConvergedRows(*m_pPlan, begin, end, m_pFrame.get());
-        } catch (const std::bad_alloc&) {
-            allocated = false;
+        for (std::int32_t unit = begin; unit < end; unit += PassWorkers::kChunkRows) {
+            const std::int32_t first = unit / PassWorkers::kChunkRows * chunkRows;
+            try {
+                RenderConvergedRows(*m_pPlan, first, std::min(m_nHeight, first + chunkRows), m_pFrame.get());
+            } catch (const std::bad_alloc&) {
+                allocated = false;
+            }
         }
     };
-    m_pWorkers->Run(m_nHeight, rows);
+    m_pWorkers->Run(chunks * PassWorkers::kChunkRows, rows);
     *m_pPlan = ConvergedPlan{};  // the tables can be large; they are made anew each frame
     return m_bHasFrame = allocated.load();
 }
