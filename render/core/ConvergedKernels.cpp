@@ -136,6 +136,63 @@ void SumRows(const WeightedRow* rows, std::size_t count, std::size_t n, float* o
     }
 }
 
+// out[x] = sum over the rows of weight x bytes[x], x < n, for bytes of at
+// most 4 (the cell losses): in 16-bit integers, each weight rounded to a
+// whole multiple of 1 / scale, the multiples summing to at most a quarter
+// of 65535 so that no sum overflows, then back to float. A loss is off by a
+// few parts in a hundred thousand of a level for each row; where there are
+// too many rows for that, the sum is in float.
+void SumLossRows(const WeightedRow* rows, std::size_t count, std::size_t n, std::vector<std::uint16_t>& multiples,
+                 std::vector<std::uint16_t>& sums, float* out) {
+    const hn::ScalableTag<std::uint16_t> d16;
+    const hn::Rebind<std::uint8_t, decltype(d16)> d8;
+    const DF df;
+    const DI di;
+    const hn::Rebind<std::uint16_t, DF> d16f;
+    const std::size_t lanes = hn::Lanes(d16);
+    float total = 0.0f;
+    for (std::size_t r = 0; r < count; ++r) total += rows[r].weight;
+    if (!(total > 0.0f)) {
+        std::fill(out, out + n, 0.0f);
+        return;
+    }
+    // Rounding adds at most half a unit to each multiple.
+    const float budget = 65535.0f / 4.0f - 0.5f * float(count) - 1.0f;
+    if (budget < 8192.0f) {
+        SumRows(rows, count, n, out);
+        return;
+    }
+    const float scale = budget / total;
+    multiples.resize(count);
+    for (std::size_t r = 0; r < count; ++r)
+        multiples[r] = static_cast<std::uint16_t>(rows[r].weight * scale + 0.5f);
+    sums.resize(n);
+    const auto term = [&](std::size_t r, std::size_t x) {
+        return hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, rows[r].bytes + x)), hn::Set(d16, multiples[r]));
+    };
+    std::size_t x = 0;
+    for (; x + 2 * lanes <= n; x += 2 * lanes) {
+        auto s0 = hn::Zero(d16), s1 = hn::Zero(d16);
+        for (std::size_t r = 0; r < count; ++r) {
+            s0 = hn::Add(s0, term(r, x));
+            s1 = hn::Add(s1, term(r, x + lanes));
+        }
+        hn::StoreU(s0, d16, &sums[x]);
+        hn::StoreU(s1, d16, &sums[x + lanes]);
+    }
+    for (; x < n; ++x) {
+        std::uint32_t sum = 0;
+        for (std::size_t r = 0; r < count; ++r) sum += std::uint32_t(multiples[r]) * rows[r].bytes[x];
+        sums[x] = static_cast<std::uint16_t>(sum);
+    }
+    const std::size_t floats = hn::Lanes(df);
+    const auto unit = hn::Set(df, 1.0f / scale);
+    x = 0;
+    for (; x + floats <= n; x += floats)
+        hn::StoreU(hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d16f, &sums[x]))), unit), df, out + x);
+    for (; x < n; ++x) out[x] = float(sums[x]) / scale;
+}
+
 // Splits a row of n interleaved samples into its three channels' lines.
 void Deinterleave(const float* row, std::size_t n, float* r, float* g, float* b) {
     const DF df;
@@ -260,6 +317,7 @@ struct GroupRow {
     std::vector<WeightedRow> terms;
     std::vector<float> sums;
     std::vector<float> lines;
+    std::vector<std::uint16_t> multiples, integerSums;  // of the losses
     std::size_t stride = 0;
     void Size(std::size_t sCount, std::size_t pad) {
         sums.assign(3 * sCount, 0.0f);
@@ -272,6 +330,11 @@ struct GroupRow {
 // Sums the rows of terms into the group row and splits them into lines.
 void SumAndSplit(GroupRow& row, std::size_t sCount) {
     SumRows(row.terms.data(), row.terms.size(), 3 * sCount, row.sums.data());
+    Deinterleave(row.sums.data(), sCount, row.Line(0), row.Line(1), row.Line(2));
+}
+
+void SumLossesAndSplit(GroupRow& row, std::size_t sCount) {
+    SumLossRows(row.terms.data(), row.terms.size(), 3 * sCount, row.multiples, row.integerSums, row.sums.data());
     Deinterleave(row.sums.data(), sCount, row.Line(0), row.Line(1), row.Line(2));
 }
 
@@ -333,7 +396,7 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
             ResampleAdd(colourLines, &plan.columns.first[group.column.positions],
                         &plan.columns.weight[group.column.weights], group.column.taps, width, colourPlanes);
             if (losses) {
-                SumAndSplit(loss, sCount);
+                SumLossesAndSplit(loss, sCount);
                 const float* const lossLines[3] = {loss.Line(0), loss.Line(1), loss.Line(2)};
                 float* const lossPlanes[3] = {plane(3, row), plane(4, row), plane(5, row)};
                 ResampleAdd(lossLines, &plan.cellColumns.first[group.cellColumn.positions],

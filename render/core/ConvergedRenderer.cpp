@@ -1,7 +1,6 @@
 #include "render/core/ConvergedRenderer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -65,14 +64,15 @@ bool ConvergedRenderer::Render(const CLightField& lightField, const ViewSettings
     }
     // Each chunk of rows has sums of its own, which it allocates. A chunk
     // finds the truncation losses of every source row it reads, so chunks
-    // are as tall as leaves a few to each thread, which evens out threads
-    // slowed by others; one thread takes the frame whole. The workers hand
-    // out kChunkRows units at a time: unit u is chunk u / kChunkRows.
+    // are as tall as leaves about three to each thread, which evens out
+    // threads slowed by others, and short enough that a chunk's source rows
+    // stay in cache. The workers hand out kChunkRows units at a time: unit u
+    // is chunk u / kChunkRows (with chunks of kChunkRows rows, row u).
     const std::int32_t threads = m_pWorkers->ThreadCount();
-    const std::int32_t chunkRows0 =
-        std::min(64, std::max(PassWorkers::kChunkRows, (m_nHeight + 3 * threads - 1) / (3 * threads)));
-    const std::int32_t chunkRows = getenv("CHUNK") ? std::min(m_nHeight, atoi(getenv("CHUNK"))) : chunkRows0;
+    const std::int64_t share = (std::int64_t(m_nHeight) + 3 * threads - 1) / (3 * threads);
+    const auto chunkRows = static_cast<std::int32_t>(std::min<std::int64_t>(64, std::max<std::int64_t>(PassWorkers::kChunkRows, share)));
     const std::int32_t chunks = (m_nHeight + chunkRows - 1) / chunkRows;
+    const std::int32_t units = chunkRows == PassWorkers::kChunkRows ? m_nHeight : chunks * PassWorkers::kChunkRows;
     std::atomic<bool> allocated{true};
     const PassWorkers::RowWork rows = [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t unit = begin; unit < end; unit += PassWorkers::kChunkRows) {
@@ -84,7 +84,7 @@ bool ConvergedRenderer::Render(const CLightField& lightField, const ViewSettings
             }
         }
     };
-    m_pWorkers->Run(chunks * PassWorkers::kChunkRows, rows);
+    m_pWorkers->Run(units, rows);
     *m_pPlan = ConvergedPlan{};  // the tables can be large; they are made anew each frame
     return m_bHasFrame = allocated.load();
 }
