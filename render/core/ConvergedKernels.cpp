@@ -167,18 +167,29 @@ void SumLossRows(const WeightedRow* rows, std::size_t count, std::size_t n, std:
     for (std::size_t r = 0; r < count; ++r)
         multiples[r] = static_cast<std::uint16_t>(rows[r].weight * scale + 0.5f);
     sums.resize(n);
+    std::uint16_t* const to = sums.data();
+    const std::uint16_t* const multiple = multiples.data();
     const auto term = [&](std::size_t r, std::size_t x) {
-        return hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, rows[r].bytes + x)), hn::Set(d16, multiples[r]));
+        return hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, rows[r].bytes + x)), hn::Set(d16, multiple[r]));
     };
     std::size_t x = 0;
-    for (; x + 2 * lanes <= n; x += 2 * lanes) {
-        auto s0 = hn::Zero(d16), s1 = hn::Zero(d16);
+    for (; x + 4 * lanes <= n; x += 4 * lanes) {
+        auto s0 = hn::Zero(d16), s1 = hn::Zero(d16), s2 = hn::Zero(d16), s3 = hn::Zero(d16);
         for (std::size_t r = 0; r < count; ++r) {
             s0 = hn::Add(s0, term(r, x));
             s1 = hn::Add(s1, term(r, x + lanes));
+            s2 = hn::Add(s2, term(r, x + 2 * lanes));
+            s3 = hn::Add(s3, term(r, x + 3 * lanes));
         }
-        hn::StoreU(s0, d16, &sums[x]);
-        hn::StoreU(s1, d16, &sums[x + lanes]);
+        hn::StoreU(s0, d16, to + x);
+        hn::StoreU(s1, d16, to + x + lanes);
+        hn::StoreU(s2, d16, to + x + 2 * lanes);
+        hn::StoreU(s3, d16, to + x + 3 * lanes);
+    }
+    for (; x + lanes <= n; x += lanes) {
+        auto sum = hn::Zero(d16);
+        for (std::size_t r = 0; r < count; ++r) sum = hn::Add(sum, term(r, x));
+        hn::StoreU(sum, d16, to + x);
     }
     for (; x < n; ++x) {
         std::uint32_t sum = 0;
