@@ -278,18 +278,31 @@ void CellLosses(const Rgb8* row, const Rgb8* next, std::size_t n, std::uint8_t* 
 }
 
 // One camera's truncation losses over the source rows that a chunk of
-// output rows reads: each row's cell losses found once, at its slot.
+// output rows reads: each row's cell losses found once, at its slot, when
+// first read, just after its colours were read, so that its samples are
+// still in cache.
 struct CameraLosses {
+    const Rgb8* image = nullptr;
+    std::int32_t tCount = 0;
     std::int32_t lowest = 0;
     std::vector<std::int32_t> slot;  // of row lowest + r, or -1 when not read
+    std::vector<bool> found;         // by slot
     std::vector<std::uint8_t> losses;
-    const std::uint8_t* Row(std::int32_t t, std::size_t length) const {
-        return &losses[std::size_t(slot[std::size_t(t - lowest)]) * length];
+    const std::uint8_t* Row(std::int32_t t, std::size_t sCount) {
+        const auto at = std::size_t(slot[std::size_t(t - lowest)]);
+        std::uint8_t* row = &losses[at * 3 * sCount];
+        if (!found[at]) {
+            // Cells on the last row are never hit with interpolation.
+            const Rgb8* samples = image + std::size_t(t) * sCount;
+            CellLosses(samples, t + 1 < tCount ? samples + sCount : samples, sCount, row);
+            found[at] = true;
+        }
+        return row;
     }
 };
 
-// Finds the cell losses of the rows that camera's loss taps read for
-// output rows [rowBegin, rowEnd).
+// Makes room for the cell losses of the rows that camera's loss taps read
+// for output rows [rowBegin, rowEnd).
 void FindLosses(const ConvergedPlan& plan, const ConvergedCamera& camera, std::int32_t rowBegin, std::int32_t rowEnd,
                 CameraLosses& out) {
     const std::size_t height = std::size_t(plan.height), sCount = std::size_t(plan.sCount);
@@ -312,13 +325,9 @@ void FindLosses(const ConvergedPlan& plan, const ConvergedCamera& camera, std::i
                 out.slot[std::size_t(cellFirst[i] + k - lowest)] < 0)
                 out.slot[std::size_t(cellFirst[i] + k - lowest)] = used++;
     out.losses.resize(std::size_t(used) * 3 * sCount);
-    for (std::int32_t t = lowest; t <= highest; ++t) {
-        const std::int32_t at = out.slot[std::size_t(t - lowest)];
-        if (at < 0) continue;
-        // Cells on the last row are never hit with interpolation.
-        const Rgb8* row = camera.image + std::size_t(t) * sCount;
-        CellLosses(row, t + 1 < plan.tCount ? row + sCount : row, sCount, &out.losses[std::size_t(at) * 3 * sCount]);
-    }
+    out.found.assign(std::size_t(used), false);
+    out.image = camera.image;
+    out.tCount = plan.tCount;
 }
 
 // A chunk's working rows: one output row of a group, as interleaved sums
@@ -356,13 +365,26 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
     const bool losses = plan.interpolate;
     // The frame's sums, channel by channel: colour, then the losses.
     const std::size_t planes = losses ? 6 : 3;
-    std::vector<float> sums(planes * rows * width, 0.0f), weight(rows * width, 0.0f);
+    // Each thread keeps its working memory from chunk to chunk and frame to
+    // frame: a chunk's sums are too large for the heap to keep, and mapping
+    // them afresh each time costs every thread page faults.
+    struct Scratch {
+        std::vector<float> sums, weight;
+        GroupRow colour, loss;
+        std::vector<CameraLosses> cameraLosses;
+    };
+    thread_local Scratch scratch;
+    std::vector<float>& sums = scratch.sums;
+    std::vector<float>& weight = scratch.weight;
+    sums.assign(planes * rows * width, 0.0f);
+    weight.assign(rows * width, 0.0f);
     const auto plane = [&](std::size_t p, std::size_t row) { return &sums[(p * rows + row) * width]; };
     const std::size_t pad = hn::Lanes(DF());
-    GroupRow colour, loss;
+    GroupRow& colour = scratch.colour;
+    GroupRow& loss = scratch.loss;
     colour.Size(sCount, pad);
     if (losses) loss.Size(sCount, pad);
-    std::vector<CameraLosses> cameraLosses;
+    std::vector<CameraLosses>& cameraLosses = scratch.cameraLosses;
 
     // Group by group and row by row: the group's cameras' rows weighted
     // along t and summed, then resampled along s once, as its cameras share
@@ -397,7 +419,7 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
                     const float w =
                         plan.cellRows.weight[camera.cellRow.weights + std::size_t(k) * height + std::size_t(i)];
                     if (w == 0.0f) continue;
-                    loss.terms.push_back({cameraLosses[c].Row(cellFirst + k, 3 * sCount), w * kLossUnit});
+                    loss.terms.push_back({cameraLosses[c].Row(cellFirst + k, sCount), w * kLossUnit});
                 }
             }
             if (!(hits > 0.0f)) continue;
