@@ -5,7 +5,6 @@
 #include "render/core/ConvergedKernels.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -139,9 +138,9 @@ void SumRows(const WeightedRow* rows, std::size_t count, std::size_t n, float* o
 // out[x] = sum over the rows of weight x bytes[x], x < n, for bytes of at
 // most 4 (the cell losses): in 16-bit integers, each weight rounded to a
 // whole multiple of 1 / scale, the multiples summing to at most a quarter
-// of 65535 so that no sum overflows, then back to float. A loss is off by a
-// few parts in a hundred thousand of a level for each row; where there are
-// too many rows for that, the sum is in float.
+// of 65535 so that no sum overflows, then back to float. Each row's rounding
+// moves the mean loss by at most an eight-thousandth of a level; where
+// there are too many rows for that, the sum is in float.
 void SumLossRows(const WeightedRow* rows, std::size_t count, std::size_t n, std::vector<std::uint16_t>& multiples,
                  std::vector<std::uint16_t>& sums, float* out) {
     const hn::ScalableTag<std::uint16_t> d16;
@@ -165,7 +164,7 @@ void SumLossRows(const WeightedRow* rows, std::size_t count, std::size_t n, std:
     const float scale = budget / total;
     multiples.resize(count);
     for (std::size_t r = 0; r < count; ++r)
-        multiples[r] = static_cast<std::uint16_t>(rows[r].weight * scale + 0.5f);
+        multiples[r] = static_cast<std::uint16_t>(std::max(0.0f, rows[r].weight) * scale + 0.5f);
     sums.resize(n);
     std::uint16_t* const to = sums.data();
     const std::uint16_t* const multiple = multiples.data();

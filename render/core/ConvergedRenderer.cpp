@@ -70,7 +70,8 @@ bool ConvergedRenderer::Render(const CLightField& lightField, const ViewSettings
     // is chunk u / kChunkRows (with chunks of kChunkRows rows, row u).
     const std::int32_t threads = m_pWorkers->ThreadCount();
     const std::int64_t share = (std::int64_t(m_nHeight) + 3 * threads - 1) / (3 * threads);
-    const auto chunkRows = static_cast<std::int32_t>(std::min<std::int64_t>(64, std::max<std::int64_t>(PassWorkers::kChunkRows, share)));
+    const auto chunkRows =
+        static_cast<std::int32_t>(std::min<std::int64_t>(64, std::max<std::int64_t>(PassWorkers::kChunkRows, share)));
     const std::int32_t chunks = (m_nHeight + chunkRows - 1) / chunkRows;
     const std::int32_t units = chunkRows == PassWorkers::kChunkRows ? m_nHeight : chunks * PassWorkers::kChunkRows;
     std::atomic<bool> allocated{true};
