@@ -427,7 +427,13 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
             }
         };
     };
-    workers.Run(static_cast<std::int32_t>(kernels.size()), guarded(fillRows));
-    workers.Run(static_cast<std::int32_t>(plan.groups.size()), guarded(fillColumns));
+    // One pass over the workers for both: item c < kernels is camera c's
+    // rows, the rest the groups' columns.
+    const auto cameraCount = static_cast<std::int32_t>(kernels.size());
+    const PassWorkers::RowWork fill = [&](std::int32_t begin, std::int32_t end) {
+        if (begin < cameraCount) fillRows(begin, std::min(end, cameraCount));
+        if (end > cameraCount) fillColumns(std::max(begin, cameraCount) - cameraCount, end - cameraCount);
+    };
+    workers.Run(cameraCount + static_cast<std::int32_t>(plan.groups.size()), guarded(fill));
     if (!allocated) throw std::bad_alloc();
 }
