@@ -5,7 +5,6 @@
 #include "render/core/ConvergedKernels.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -26,31 +25,59 @@ namespace hn = hwy::HWY_NAMESPACE;
 using DF = hn::ScalableTag<float>;
 using DI = hn::RebindToSigned<DF>;
 
-// Rows are held interleaved, three channels to a sample, as the light field
-// holds them: out[j] = sum over k of weight[k x n + j] x line[3 (first[j] + k)
-// + channel], j < n.
-void ResampleLine(const float* line, std::int32_t channel, const std::int32_t* first, const float* weight,
-                  std::int32_t taps, std::size_t n, float* out) {
+// out[c][j] += sum over k of weight[k x n + j] x line[c][first[j] + k], j < n,
+// for the three channels' lines, which share their taps. Each line is
+// readable a vector beyond its last sample. first never falls as j grows:
+// where a vector's first samples lie within a vector's span (the view is no
+// narrower than the image), tap k of all its lanes comes from one unaligned
+// load, its lanes picked by one shuffle (none where they are consecutive)
+// that serves every tap; elsewhere the taps are gathered.
+void ResampleAdd(const float* const line[3], const std::int32_t* first, const float* weight, std::int32_t taps,
+                 std::size_t n, float* const out[3]) {
     const DF df;
     const DI di;
     const std::size_t lanes = hn::Lanes(df);
+    const auto iota = hn::Iota(di, 0);
     std::size_t j = 0;
     for (; j + lanes <= n; j += lanes) {
+        const std::int32_t base = first[j];
         const auto sample = hn::LoadU(di, first + j);
-        const auto index = hn::Add(hn::Add(sample, hn::Add(sample, sample)), hn::Set(di, channel));
-        auto sum = hn::Zero(df);
-        for (std::int32_t k = 0; k < taps; ++k) {
-            const auto w = hn::LoadU(df, weight + std::size_t(k) * n + j);
-            sum = hn::MulAdd(w, hn::GatherIndex(df, line, hn::Add(index, hn::Set(di, 3 * k))), sum);
+        auto r = hn::LoadU(df, out[0] + j), g = hn::LoadU(df, out[1] + j), b = hn::LoadU(df, out[2] + j);
+        const auto offset = hn::Sub(sample, hn::Set(di, base));
+        if (hn::AllTrue(di, hn::Eq(offset, iota))) {
+            for (std::int32_t k = 0; k < taps; ++k) {
+                const auto w = hn::LoadU(df, weight + std::size_t(k) * n + j);
+                r = hn::MulAdd(w, hn::LoadU(df, line[0] + base + k), r);
+                g = hn::MulAdd(w, hn::LoadU(df, line[1] + base + k), g);
+                b = hn::MulAdd(w, hn::LoadU(df, line[2] + base + k), b);
+            }
+        } else if (first[j + lanes - 1] - base < static_cast<std::int32_t>(lanes)) {
+            const auto pick = hn::IndicesFromVec(df, offset);
+            for (std::int32_t k = 0; k < taps; ++k) {
+                const auto w = hn::LoadU(df, weight + std::size_t(k) * n + j);
+                r = hn::MulAdd(w, hn::TableLookupLanes(hn::LoadU(df, line[0] + base + k), pick), r);
+                g = hn::MulAdd(w, hn::TableLookupLanes(hn::LoadU(df, line[1] + base + k), pick), g);
+                b = hn::MulAdd(w, hn::TableLookupLanes(hn::LoadU(df, line[2] + base + k), pick), b);
+            }
+        } else {
+            for (std::int32_t k = 0; k < taps; ++k) {
+                const auto w = hn::LoadU(df, weight + std::size_t(k) * n + j);
+                const auto index = hn::Add(sample, hn::Set(di, k));
+                r = hn::MulAdd(w, hn::GatherIndex(df, line[0], index), r);
+                g = hn::MulAdd(w, hn::GatherIndex(df, line[1], index), g);
+                b = hn::MulAdd(w, hn::GatherIndex(df, line[2], index), b);
+            }
         }
-        hn::StoreU(sum, df, out + j);
+        hn::StoreU(r, df, out[0] + j);
+        hn::StoreU(g, df, out[1] + j);
+        hn::StoreU(b, df, out[2] + j);
     }
-    for (; j < n; ++j) {
-        float sum = 0.0f;
-        for (std::int32_t k = 0; k < taps; ++k)
-            sum += weight[std::size_t(k) * n + j] * line[3 * (first[j] + k) + channel];
-        out[j] = sum;
-    }
+    for (; j < n; ++j)
+        for (std::size_t c = 0; c < 3; ++c) {
+            float sum = out[c][j];
+            for (std::int32_t k = 0; k < taps; ++k) sum += weight[std::size_t(k) * n + j] * line[c][first[j] + k];
+            out[c][j] = sum;
+        }
 }
 
 // to[j] += w x from[j], j < n.
@@ -64,19 +91,135 @@ void AddScaled(float w, const float* from, std::size_t n, float* to) {
     for (; j < n; ++j) to[j] += w * from[j];
 }
 
-// to[j] += w x from[j], j < n, from bytes.
-void AddScaledBytes(float w, const std::uint8_t* from, std::size_t n, float* to) {
+// A byte row and its weight in a weighted sum of rows.
+struct WeightedRow {
+    const std::uint8_t* bytes;
+    float weight;
+};
+
+// out[x] = sum over the rows of weight x bytes[x], x < n. The sums of a few
+// vectors stay in registers while every row adds to them, so each byte is
+// read once and each sum written once.
+void SumRows(const WeightedRow* rows, std::size_t count, std::size_t n, float* out) {
     const DF df;
     const DI di;
     const hn::Rebind<std::uint8_t, DF> d8;
     const std::size_t lanes = hn::Lanes(df);
-    const auto weight = hn::Set(df, w);
-    std::size_t j = 0;
-    for (; j + lanes <= n; j += lanes) {
-        const auto x = hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d8, from + j)));
-        hn::StoreU(hn::MulAdd(weight, x, hn::LoadU(df, to + j)), df, to + j);
+    const auto term = [&](std::size_t r, std::size_t x) {
+        return hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d8, rows[r].bytes + x)));
+    };
+    std::size_t x = 0;
+    for (; x + 4 * lanes <= n; x += 4 * lanes) {
+        auto s0 = hn::Zero(df), s1 = hn::Zero(df), s2 = hn::Zero(df), s3 = hn::Zero(df);
+        for (std::size_t r = 0; r < count; ++r) {
+            const auto w = hn::Set(df, rows[r].weight);
+            s0 = hn::MulAdd(w, term(r, x), s0);
+            s1 = hn::MulAdd(w, term(r, x + lanes), s1);
+            s2 = hn::MulAdd(w, term(r, x + 2 * lanes), s2);
+            s3 = hn::MulAdd(w, term(r, x + 3 * lanes), s3);
+        }
+        hn::StoreU(s0, df, out + x);
+        hn::StoreU(s1, df, out + x + lanes);
+        hn::StoreU(s2, df, out + x + 2 * lanes);
+        hn::StoreU(s3, df, out + x + 3 * lanes);
     }
-    for (; j < n; ++j) to[j] += w * float(from[j]);
+    for (; x + lanes <= n; x += lanes) {
+        auto s = hn::Zero(df);
+        for (std::size_t r = 0; r < count; ++r) s = hn::MulAdd(hn::Set(df, rows[r].weight), term(r, x), s);
+        hn::StoreU(s, df, out + x);
+    }
+    for (; x < n; ++x) {
+        float s = 0.0f;
+        for (std::size_t r = 0; r < count; ++r) s += rows[r].weight * float(rows[r].bytes[x]);
+        out[x] = s;
+    }
+}
+
+// out[x] = sum over the rows of weight x bytes[x], x < n, for bytes of at
+// most 4 (the cell losses): in 16-bit integers, each weight rounded to a
+// whole multiple of 1 / scale, the multiples summing to at most a quarter
+// of 65535 so that no sum overflows, then back to float. Each row's rounding
+// moves the mean loss by at most an eight-thousandth of a level; where
+// there are too many rows for that, the sum is in float.
+void SumLossRows(const WeightedRow* rows, std::size_t count, std::size_t n, std::vector<std::uint16_t>& multiples,
+                 std::vector<std::uint16_t>& sums, float* out) {
+    const hn::ScalableTag<std::uint16_t> d16;
+    const hn::Rebind<std::uint8_t, decltype(d16)> d8;
+    const DF df;
+    const DI di;
+    const hn::Rebind<std::uint16_t, DF> d16f;
+    const std::size_t lanes = hn::Lanes(d16);
+    float total = 0.0f;
+    for (std::size_t r = 0; r < count; ++r) total += rows[r].weight;
+    if (!(total > 0.0f)) {
+        std::fill(out, out + n, 0.0f);
+        return;
+    }
+    // Rounding adds at most half a unit to each multiple.
+    const float budget = 65535.0f / 4.0f - 0.5f * float(count) - 1.0f;
+    if (budget < 8192.0f) {
+        SumRows(rows, count, n, out);
+        return;
+    }
+    const float scale = budget / total;
+    multiples.resize(count);
+    for (std::size_t r = 0; r < count; ++r)
+        multiples[r] = static_cast<std::uint16_t>(std::max(0.0f, rows[r].weight) * scale + 0.5f);
+    sums.resize(n);
+    std::uint16_t* const to = sums.data();
+    const std::uint16_t* const multiple = multiples.data();
+    const auto term = [&](std::size_t r, std::size_t x) {
+        return hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, rows[r].bytes + x)), hn::Set(d16, multiple[r]));
+    };
+    std::size_t x = 0;
+    for (; x + 4 * lanes <= n; x += 4 * lanes) {
+        auto s0 = hn::Zero(d16), s1 = hn::Zero(d16), s2 = hn::Zero(d16), s3 = hn::Zero(d16);
+        for (std::size_t r = 0; r < count; ++r) {
+            s0 = hn::Add(s0, term(r, x));
+            s1 = hn::Add(s1, term(r, x + lanes));
+            s2 = hn::Add(s2, term(r, x + 2 * lanes));
+            s3 = hn::Add(s3, term(r, x + 3 * lanes));
+        }
+        hn::StoreU(s0, d16, to + x);
+        hn::StoreU(s1, d16, to + x + lanes);
+        hn::StoreU(s2, d16, to + x + 2 * lanes);
+        hn::StoreU(s3, d16, to + x + 3 * lanes);
+    }
+    for (; x + lanes <= n; x += lanes) {
+        auto sum = hn::Zero(d16);
+        for (std::size_t r = 0; r < count; ++r) sum = hn::Add(sum, term(r, x));
+        hn::StoreU(sum, d16, to + x);
+    }
+    for (; x < n; ++x) {
+        std::uint32_t sum = 0;
+        for (std::size_t r = 0; r < count; ++r) sum += std::uint32_t(multiples[r]) * rows[r].bytes[x];
+        sums[x] = static_cast<std::uint16_t>(sum);
+    }
+    const std::size_t floats = hn::Lanes(df);
+    const auto unit = hn::Set(df, 1.0f / scale);
+    x = 0;
+    for (; x + floats <= n; x += floats)
+        hn::StoreU(hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d16f, &sums[x]))), unit), df, out + x);
+    for (; x < n; ++x) out[x] = float(sums[x]) / scale;
+}
+
+// Splits a row of n interleaved samples into its three channels' lines.
+void Deinterleave(const float* row, std::size_t n, float* r, float* g, float* b) {
+    const DF df;
+    const std::size_t lanes = hn::Lanes(df);
+    std::size_t x = 0;
+    for (; x + lanes <= n; x += lanes) {
+        hn::Vec<DF> vr, vg, vb;
+        hn::LoadInterleaved3(df, row + 3 * x, vr, vg, vb);
+        hn::StoreU(vr, df, r + x);
+        hn::StoreU(vg, df, g + x);
+        hn::StoreU(vb, df, b + x);
+    }
+    for (; x < n; ++x) {
+        r[x] = row[3 * x];
+        g[x] = row[3 * x + 1];
+        b[x] = row[3 * x + 2];
+    }
 }
 
 // What a cell's blend loses on average when truncated, with the camera
@@ -104,19 +247,28 @@ void CellLosses(const Rgb8* row, const Rgb8* next, std::size_t n, std::uint8_t* 
     const auto* c = reinterpret_cast<const std::uint8_t*>(next);
     const std::size_t bytes = 3 * n;
     const auto one = hn::Set(d8, 1);
-    std::size_t x = 0;
     // A lane reads its byte and the one a sample on, so the vector part stops
-    // a sample before the end.
-    for (; x + lanes + 3 <= bytes; x += lanes) {
+    // a sample before the end; its last vector overlaps the one before, which
+    // finds the same losses again.
+    const auto vector = [&](std::size_t x) {
         const hn::Vec<decltype(d8)> v[4] = {hn::LoadU(d8, a + x), hn::LoadU(d8, a + x + 3), hn::LoadU(d8, c + x),
                                             hn::LoadU(d8, c + x + 3)};
         const auto lo = hn::Min(hn::Min(v[0], v[1]), hn::Min(v[2], v[3]));
         const auto hi = hn::Max(hn::Max(v[0], v[1]), hn::Max(v[2], v[3]));
-        auto code = hn::Set(d8, 2);
-        for (const auto& corner : v) code = hn::Add(code, hn::IfThenElseZero(hn::Eq(corner, hi), one));
+        // With a spread of one level the upper corners count sum - 4 lo,
+        // which wrapping byte arithmetic gives exactly.
+        const auto twice = hn::Add(lo, lo);
+        const auto upper = hn::Sub(hn::Add(hn::Add(v[0], v[1]), hn::Add(v[2], v[3])), hn::Add(twice, twice));
+        auto code = hn::Add(hn::Set(d8, 2), upper);
         const auto spread = hn::Sub(hi, lo);
         code = hn::IfThenElse(hn::Eq(spread, one), code, hn::Set(d8, 4));
         hn::StoreU(hn::IfThenZeroElse(hn::Eq(spread, hn::Zero(d8)), code), d8, losses + x);
+    };
+    std::size_t x = 0;
+    if (lanes + 3 <= bytes) {
+        for (; x + lanes + 3 <= bytes; x += lanes) vector(x);
+        if (x + 3 < bytes) vector(bytes - 3 - lanes);
+        x = bytes - 3;
     }
     for (; x < bytes; ++x) {
         const std::size_t x1 = x + 3 < bytes ? x + 3 : x;
@@ -124,118 +276,166 @@ void CellLosses(const Rgb8* row, const Rgb8* next, std::size_t n, std::uint8_t* 
     }
 }
 
-// Rows of interleaved sums: colour and, with interpolation, the truncation
-// losses; row by row, each length floats.
-struct RowSums {
-    std::size_t rows = 0, length = 0;
-    bool losses = false;
-    std::vector<float> colour, loss;
-    void Reset(std::size_t rowCount, std::size_t rowLength, bool withLosses) {
-        rows = rowCount;
-        length = rowLength;
-        losses = withLosses;
-        colour.assign(rows * length, 0.0f);
-        loss.assign(withLosses ? rows * length : 0, 0.0f);
+// One camera's truncation losses over the source rows that a chunk of
+// output rows reads: each row's cell losses found once, at its slot, when
+// first read, just after its colours were read, so that its samples are
+// still in cache.
+struct CameraLosses {
+    const Rgb8* image = nullptr;
+    std::int32_t tCount = 0;
+    std::int32_t lowest = 0;
+    std::vector<std::int32_t> slot;  // of row lowest + r, or -1 when not read
+    std::vector<bool> found;         // by slot
+    std::vector<std::uint8_t> losses;
+    const std::uint8_t* Row(std::int32_t t, std::size_t sCount) {
+        const auto at = std::size_t(slot[std::size_t(t - lowest)]);
+        std::uint8_t* row = &losses[at * 3 * sCount];
+        if (!found[at]) {
+            // Cells on the last row are never hit with interpolation.
+            const Rgb8* samples = image + std::size_t(t) * sCount;
+            CellLosses(samples, t + 1 < tCount ? samples + sCount : samples, sCount, row);
+            found[at] = true;
+        }
+        return row;
     }
-    float* Colour(std::size_t row) { return &colour[row * length]; }
-    float* Loss(std::size_t row) { return &loss[row * length]; }
 };
 
-// Adds one camera's rows [rowBegin, rowEnd), resampled along t only, into
-// sums (one interleaved row of sCount samples per output row), and its hit
-// shares into hits.
-void AddCameraRows(const ConvergedPlan& plan, const ConvergedCamera& camera, std::int32_t rowBegin, std::int32_t rowEnd,
-                   RowSums& sums, float* hits) {
+// Makes room for the cell losses of the rows that camera's loss taps read
+// for output rows [rowBegin, rowEnd).
+void FindLosses(const ConvergedPlan& plan, const ConvergedCamera& camera, std::int32_t rowBegin, std::int32_t rowEnd,
+                CameraLosses& out) {
     const std::size_t height = std::size_t(plan.height), sCount = std::size_t(plan.sCount);
-    const bool losses = plan.interpolate;
-    const auto rowTap = [&](const ConvergedTables& tables, const AxisTaps& axis, std::int32_t i, std::int32_t k) {
-        return tables.weight[axis.weights + std::size_t(k) * height + std::size_t(i)];
-    };
-    const std::int32_t* blendFirst = &plan.rows.first[camera.row.positions];
-    const std::int32_t* cellFirst = losses ? &plan.cellRows.first[camera.cellRow.positions] : nullptr;
+    const std::int32_t* cellFirst = &plan.cellRows.first[camera.cellRow.positions];
     const float* rowHit = &plan.rows.hit[camera.row.positions];
-    const auto sourceRow = [&](std::int32_t t) {
-        return reinterpret_cast<const std::uint8_t*>(camera.image + std::size_t(t) * sCount);
-    };
-
-    // The colours along t, straight from the samples.
-    for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
-        if (!(rowHit[i] > 0.0f)) continue;
-        hits[i - rowBegin] += rowHit[i];
-        float* to = sums.Colour(std::size_t(i - rowBegin));
-        for (std::int32_t k = 0; k < camera.row.taps; ++k) {
-            const float w = rowTap(plan.rows, camera.row, i, k);
-            if (w != 0.0f) AddScaledBytes(w, sourceRow(blendFirst[i] + k), 3 * sCount, to);
-        }
-    }
-    if (!losses) return;
-
-    // The losses along t, each source row's cell losses found once.
+    const float* cellWeight = &plan.cellRows.weight[camera.cellRow.weights];
     std::int32_t lowest = plan.tCount, highest = -1;
     for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
         if (!(rowHit[i] > 0.0f)) continue;
         lowest = std::min(lowest, cellFirst[i]);
         highest = std::max(highest, cellFirst[i] + camera.cellRow.taps - 1);
     }
+    out.lowest = lowest;
+    out.slot.assign(highest < lowest ? 0 : std::size_t(highest - lowest + 1), -1);
     if (highest < lowest) return;
-    std::vector<std::int32_t> slot(std::size_t(highest - lowest + 1), -1);
     std::int32_t used = 0;
     for (std::int32_t i = rowBegin; i < rowEnd; ++i)
         for (std::int32_t k = 0; rowHit[i] > 0.0f && k < camera.cellRow.taps; ++k)
-            if (rowTap(plan.cellRows, camera.cellRow, i, k) != 0.0f && slot[std::size_t(cellFirst[i] + k - lowest)] < 0)
-                slot[std::size_t(cellFirst[i] + k - lowest)] = used++;
-    std::vector<std::uint8_t> cellLosses(std::size_t(used) * 3 * sCount);
-    for (std::int32_t t = lowest; t <= highest; ++t) {
-        const std::int32_t at = slot[std::size_t(t - lowest)];
-        if (at < 0) continue;
-        // Cells on the last row are never hit with interpolation.
-        const Rgb8* row = camera.image + std::size_t(t) * sCount;
-        CellLosses(row, t + 1 < plan.tCount ? row + sCount : row, sCount, &cellLosses[std::size_t(at) * 3 * sCount]);
+            if (cellWeight[std::size_t(k) * height + std::size_t(i)] != 0.0f &&
+                out.slot[std::size_t(cellFirst[i] + k - lowest)] < 0)
+                out.slot[std::size_t(cellFirst[i] + k - lowest)] = used++;
+    out.losses.resize(std::size_t(used) * 3 * sCount);
+    out.found.assign(std::size_t(used), false);
+    out.image = camera.image;
+    out.tCount = plan.tCount;
+}
+
+// A chunk's working rows: one output row of a group, as interleaved sums
+// along t, then split into channel lines (padded a vector for the
+// resampling's loads).
+struct GroupRow {
+    std::vector<WeightedRow> terms;
+    std::vector<float> sums;
+    std::vector<float> lines;
+    std::vector<std::uint16_t> multiples, integerSums;  // of the losses
+    std::size_t stride = 0;
+    void Size(std::size_t sCount, std::size_t pad) {
+        sums.assign(3 * sCount, 0.0f);
+        stride = sCount + pad;
+        lines.assign(3 * stride, 0.0f);
     }
-    for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
-        if (!(rowHit[i] > 0.0f)) continue;
-        float* to = sums.Loss(std::size_t(i - rowBegin));
-        for (std::int32_t k = 0; k < camera.cellRow.taps; ++k) {
-            const float w = rowTap(plan.cellRows, camera.cellRow, i, k);
-            if (w == 0.0f) continue;
-            const std::int32_t at = slot[std::size_t(cellFirst[i] + k - lowest)];
-            AddScaledBytes(w * kLossUnit, &cellLosses[std::size_t(at) * 3 * sCount], 3 * sCount, to);
-        }
-    }
+    float* Line(std::size_t channel) { return &lines[channel * stride]; }
+};
+
+// Sums the rows of terms into the group row and splits them into lines.
+void SumAndSplit(GroupRow& row, std::size_t sCount) {
+    SumRows(row.terms.data(), row.terms.size(), 3 * sCount, row.sums.data());
+    Deinterleave(row.sums.data(), sCount, row.Line(0), row.Line(1), row.Line(2));
+}
+
+void SumLossesAndSplit(GroupRow& row, std::size_t sCount) {
+    SumLossRows(row.terms.data(), row.terms.size(), 3 * sCount, row.multiples, row.integerSums, row.sums.data());
+    Deinterleave(row.sums.data(), sCount, row.Line(0), row.Line(1), row.Line(2));
 }
 
 void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::int32_t rowEnd, Rgb8* frame) {
-    const std::size_t width = std::size_t(plan.width), sCount = std::size_t(plan.sCount);
+    const std::size_t width = std::size_t(plan.width), height = std::size_t(plan.height);
+    const std::size_t sCount = std::size_t(plan.sCount);
     const std::size_t rows = std::size_t(rowEnd - rowBegin);
     const bool losses = plan.interpolate;
     // The frame's sums, channel by channel: colour, then the losses.
     const std::size_t planes = losses ? 6 : 3;
-    std::vector<float> sums(planes * rows * width, 0.0f), weight(rows * width, 0.0f);
+    // Each thread keeps its working memory from chunk to chunk and frame to
+    // frame: a chunk's sums are too large for the heap to keep, and mapping
+    // them afresh each time costs every thread page faults.
+    struct Scratch {
+        std::vector<float> sums, weight;
+        GroupRow colour, loss;
+        std::vector<CameraLosses> cameraLosses;
+    };
+    thread_local Scratch scratch;
+    std::vector<float>& sums = scratch.sums;
+    std::vector<float>& weight = scratch.weight;
+    sums.assign(planes * rows * width, 0.0f);
+    weight.assign(rows * width, 0.0f);
     const auto plane = [&](std::size_t p, std::size_t row) { return &sums[(p * rows + row) * width]; };
-    RowSums groupSums;
-    std::vector<float> groupHits(rows), line(width);
+    const std::size_t pad = hn::Lanes(DF());
+    GroupRow& colour = scratch.colour;
+    GroupRow& loss = scratch.loss;
+    colour.Size(sCount, pad);
+    if (losses) loss.Size(sCount, pad);
+    std::vector<CameraLosses>& cameraLosses = scratch.cameraLosses;
 
-    // Group by group: the cameras' rows resampled along t and summed, then
-    // the sums resampled along s, which the group's cameras share.
+    // Group by group and row by row: the group's cameras' rows weighted
+    // along t and summed, then resampled along s once, as its cameras share
+    // their column taps.
     for (const ConvergedGroup& group : plan.groups) {
-        groupSums.Reset(rows, 3 * sCount, losses);
-        std::fill(groupHits.begin(), groupHits.end(), 0.0f);
-        for (const std::size_t c : group.cameras)
-            AddCameraRows(plan, plan.cameras[c], rowBegin, rowEnd, groupSums, groupHits.data());
+        if (losses) {
+            if (cameraLosses.size() < group.cameras.size()) cameraLosses.resize(group.cameras.size());
+            for (std::size_t c = 0; c < group.cameras.size(); ++c)
+                FindLosses(plan, plan.cameras[group.cameras[c]], rowBegin, rowEnd, cameraLosses[c]);
+        }
         const float* columnHit = &plan.columns.hit[group.column.positions];
-        for (std::size_t row = 0; row < rows; ++row) {
-            if (!(groupHits[row] > 0.0f)) continue;
-            for (std::int32_t ch = 0; ch < 3; ++ch) {
-                ResampleLine(groupSums.Colour(row), ch, &plan.columns.first[group.column.positions],
-                             &plan.columns.weight[group.column.weights], group.column.taps, width, line.data());
-                AddScaled(1.0f, line.data(), width, plane(std::size_t(ch), row));
+        for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
+            const std::size_t row = std::size_t(i - rowBegin);
+            float hits = 0.0f;
+            colour.terms.clear();
+            loss.terms.clear();
+            for (std::size_t c = 0; c < group.cameras.size(); ++c) {
+                const ConvergedCamera& camera = plan.cameras[group.cameras[c]];
+                const float rowHit = plan.rows.hit[camera.row.positions + std::size_t(i)];
+                if (!(rowHit > 0.0f)) continue;
+                hits += rowHit;
+                const std::int32_t first = plan.rows.first[camera.row.positions + std::size_t(i)];
+                for (std::int32_t k = 0; k < camera.row.taps; ++k) {
+                    const float w = plan.rows.weight[camera.row.weights + std::size_t(k) * height + std::size_t(i)];
+                    if (w == 0.0f) continue;
+                    const Rgb8* source = camera.image + std::size_t(first + k) * sCount;
+                    colour.terms.push_back({reinterpret_cast<const std::uint8_t*>(source), w});
+                }
                 if (!losses) continue;
-                ResampleLine(groupSums.Loss(row), ch, &plan.cellColumns.first[group.cellColumn.positions],
-                             &plan.cellColumns.weight[group.cellColumn.weights], group.cellColumn.taps, width,
-                             line.data());
-                AddScaled(1.0f, line.data(), width, plane(3 + std::size_t(ch), row));
+                const std::int32_t cellFirst = plan.cellRows.first[camera.cellRow.positions + std::size_t(i)];
+                for (std::int32_t k = 0; k < camera.cellRow.taps; ++k) {
+                    const float w =
+                        plan.cellRows.weight[camera.cellRow.weights + std::size_t(k) * height + std::size_t(i)];
+                    if (w == 0.0f) continue;
+                    loss.terms.push_back({cameraLosses[c].Row(cellFirst + k, sCount), w * kLossUnit});
+                }
             }
-            AddScaled(groupHits[row], columnHit, width, &weight[row * width]);
+            if (!(hits > 0.0f)) continue;
+            SumAndSplit(colour, sCount);
+            const float* const colourLines[3] = {colour.Line(0), colour.Line(1), colour.Line(2)};
+            float* const colourPlanes[3] = {plane(0, row), plane(1, row), plane(2, row)};
+            ResampleAdd(colourLines, &plan.columns.first[group.column.positions],
+                        &plan.columns.weight[group.column.weights], group.column.taps, width, colourPlanes);
+            if (losses) {
+                SumLossesAndSplit(loss, sCount);
+                const float* const lossLines[3] = {loss.Line(0), loss.Line(1), loss.Line(2)};
+                float* const lossPlanes[3] = {plane(3, row), plane(4, row), plane(5, row)};
+                ResampleAdd(lossLines, &plan.cellColumns.first[group.cellColumn.positions],
+                            &plan.cellColumns.weight[group.cellColumn.weights], group.cellColumn.taps, width,
+                            lossPlanes);
+            }
+            AddScaled(hits, columnHit, width, &weight[row * width]);
         }
     }
 
@@ -256,7 +456,8 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
                 float sum = plane(ch, row)[j];
                 if (losses) sum -= plane(3 + ch, row)[j];
                 const float mean = sum / total + kLift;
-                channel[ch] = static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, std::floor(mean))));
+                // Clamped to [0, 255], where conversion truncates as floor does.
+                channel[ch] = static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, mean)));
             }
             out[j] = Rgb8{channel[0], channel[1], channel[2]};
         }

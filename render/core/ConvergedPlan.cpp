@@ -131,6 +131,13 @@ std::int32_t TapCount(const Marginal& m, std::int32_t count, bool interpolate) {
     return static_cast<std::int32_t>(std::max(1.0, std::min(span, double(count))));
 }
 
+// floor(x), inline where a double holds x's integer part exactly.
+double Floor(double x) {
+    if (!(std::abs(x) < 4503599627370496.0)) return std::floor(x);  // 2^52, or not finite
+    const auto whole = static_cast<double>(static_cast<std::int64_t>(x));
+    return whole > x ? whole - 1.0 : whole;
+}
+
 // Fills the taps of n output positions (base[i] the unshifted scaled
 // coordinate of position i): first sample, weights (tap k of position i at
 // weight[k x n + i]) and hit share, all scaled by scale. The cells whose
@@ -141,24 +148,30 @@ void FillTaps(const Marginal& m, const double* base, std::int32_t n, std::int32_
               std::int32_t taps, double scale, std::int32_t* first, float* weight, float* hit) {
     const std::size_t cells = m.Cells();
     std::vector<double> w(std::size_t(taps), 0.0);
-    // Cells whose shifted coordinate is below b.
+    // Cells whose shifted coordinate is below b: the ceiling of (b - x0 -
+    // first) / step, within [0, cells].
     const auto below = [&](double x0, double b) -> std::size_t {
         if (m.step == 0.0) return x0 + m.first < b ? cells : 0;
-        const double k = std::ceil((b - x0 - m.first) / m.step);
-        return k <= 0.0 ? 0 : k >= double(cells) ? cells : static_cast<std::size_t>(k);
+        const double k = (b - x0 - m.first) / m.step;
+        if (!(k > 0.0)) return 0;
+        if (k >= double(cells)) return cells;
+        const auto whole = static_cast<std::size_t>(k);
+        return double(whole) < k ? whole + 1 : whole;
     };
     for (std::int32_t i = 0; i < n; ++i) {
         const double x0 = base[i];
-        const double lo = std::floor(x0 + m.first);
-        const double hi = std::floor(x0 + m.Last());
+        const double lo = Floor(x0 + m.first);
+        const double hi = Floor(x0 + m.Last());
         const auto start = static_cast<std::int32_t>(std::max(0.0, std::min(lo, double(count) - double(taps))));
         std::fill(w.begin(), w.end(), 0.0);
         double hits = 0.0;
         // Only the sample cells 0 <= s < limit hit.
         const double sFirst = std::max(lo, 0.0);
         const double sLast = std::min(hi, limit - 1.0);
+        std::size_t k1 = below(x0, sFirst);
         for (double s = sFirst; s <= sLast; s += 1.0) {
-            const std::size_t k0 = below(x0, s), k1 = below(x0, s + 1.0);
+            const std::size_t k0 = k1;
+            k1 = below(x0, s + 1.0);
             if (k1 <= k0) continue;
             const double mass = m.mass[k1] - m.mass[k0];
             const auto k = static_cast<std::int32_t>(s) - start;
@@ -415,7 +428,13 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
             }
         };
     };
-    workers.Run(static_cast<std::int32_t>(kernels.size()), guarded(fillRows));
-    workers.Run(static_cast<std::int32_t>(plan.groups.size()), guarded(fillColumns));
+    // One pass over the workers for both: item c < kernels is camera c's
+    // rows, the rest the groups' columns.
+    const auto cameraCount = static_cast<std::int32_t>(kernels.size());
+    const PassWorkers::RowWork fill = [&](std::int32_t begin, std::int32_t end) {
+        if (begin < cameraCount) fillRows(begin, std::min(end, cameraCount));
+        if (end > cameraCount) fillColumns(std::max(begin, cameraCount) - cameraCount, end - cameraCount);
+    };
+    workers.Run(cameraCount + static_cast<std::int32_t>(plan.groups.size()), guarded(fill));
     if (!allocated) throw std::bad_alloc();
 }

@@ -1,5 +1,6 @@
 #include "render/core/ConvergedRenderer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -61,16 +62,32 @@ bool ConvergedRenderer::Render(const CLightField& lightField, const ViewSettings
         *m_pPlan = ConvergedPlan{};
         return false;
     }
-    // Each chunk of rows has sums of its own, which it allocates.
+    // Each chunk of rows works in sums of its thread's own. A chunk finds
+    // the truncation losses of every source row it reads, so chunks are as
+    // tall as leaves about three to each thread, which evens out threads
+    // slowed by others, and short enough that a chunk's source rows stay in
+    // cache. The workers hand out kChunkRows units at a time: unit u is
+    // chunk u / kChunkRows (with chunks of kChunkRows rows, row u).
+    const std::int32_t threads = m_pWorkers->ThreadCount();
+    const std::int64_t share = (std::int64_t(m_nHeight) + 3 * threads - 1) / (3 * threads);
+    const auto chunkRows =
+        static_cast<std::int32_t>(std::min<std::int64_t>(64, std::max<std::int64_t>(PassWorkers::kChunkRows, share)));
+    const auto chunks = static_cast<std::int32_t>((std::int64_t(m_nHeight) + chunkRows - 1) / chunkRows);
+    const std::int32_t units = chunkRows == PassWorkers::kChunkRows ? m_nHeight : chunks * PassWorkers::kChunkRows;
     std::atomic<bool> allocated{true};
     const PassWorkers::RowWork rows = [&](std::int32_t begin, std::int32_t end) {
-        try {
-            RenderConvergedRows(*m_pPlan, begin, end, m_pFrame.get());
-        } catch (const std::bad_alloc&) {
-            allocated = false;
+        for (std::int32_t unit = begin; unit < end; unit += PassWorkers::kChunkRows) {
+            const std::int32_t first = unit / PassWorkers::kChunkRows * chunkRows;
+            try {
+                const auto last =
+                    static_cast<std::int32_t>(std::min<std::int64_t>(m_nHeight, std::int64_t(first) + chunkRows));
+                RenderConvergedRows(*m_pPlan, first, last, m_pFrame.get());
+            } catch (const std::bad_alloc&) {
+                allocated = false;
+            }
         }
     };
-    m_pWorkers->Run(m_nHeight, rows);
+    m_pWorkers->Run(units, rows);
     *m_pPlan = ConvergedPlan{};  // the tables can be large; they are made anew each frame
     return m_bHasFrame = allocated.load();
 }
