@@ -8,7 +8,7 @@
 
 #include "import/FolderLayouts.h"
 #include "import/IniFile.h"
-#include "import/NumberText.h"
+#include "lightfield/NumberText.h"
 
 namespace {
 

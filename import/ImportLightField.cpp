@@ -8,13 +8,13 @@
 #include <new>
 #include <thread>
 
-#include "import/DisparityEstimate.h"
-#include "import/FocusRange.h"
+#include "analysis/DisparityEstimate.h"
+#include "analysis/FocusRange.h"
 #include "import/ImageDecoding.h"
 #include "import/LayoutPlanning.h"
-#include "import/NumberText.h"
 #include "import/ViewExtraction.h"
 #include "import/ViewResampling.h"
+#include "lightfield/NumberText.h"
 
 namespace {
 
@@ -83,7 +83,8 @@ public:
             const ViewImage& view = scratch.view;
             if (sweep != nullptr) {
                 const CameraOffset offset = OffsetOf(indices[i]);
-                sweep->views[i] = SweepView{offset.x, offset.y, ReducedGrey(view, m_reduction)};
+                sweep->views[i] = SweepView{offset.x, offset.y,
+                                            ReducedGrey(view.pixels.data(), view.width, view.height, m_reduction)};
             }
             if (shear != 0.0)
                 Shear(view, indices[i], shear);

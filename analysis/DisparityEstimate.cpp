@@ -1,4 +1,4 @@
-#include "import/DisparityEstimate.h"
+#include "analysis/DisparityEstimate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -177,12 +177,12 @@ std::int32_t SweepReduction(std::int32_t width, std::int32_t height) {
     return std::max(1, (side + kMaxReducedSide - 1) / kMaxReducedSide);
 }
 
-std::vector<float> ReducedGrey(const ViewImage& view, std::int32_t factor) {
-    const std::int32_t w = view.width / factor, h = view.height / factor;
+std::vector<float> ReducedGrey(const Rgb8* pixels, std::int32_t width, std::int32_t height, std::int32_t factor) {
+    const std::int32_t w = width / factor, h = height / factor;
     std::vector<float> grey(std::size_t(w) * std::size_t(h), 0.0f);
     const float scale = 1.0f / float(factor * factor);
     for (std::int32_t y = 0; y < h * factor; ++y) {
-        const Rgb8* row = &view.pixels[std::size_t(y) * std::size_t(view.width)];
+        const Rgb8* row = &pixels[std::size_t(y) * std::size_t(width)];
         float* out = &grey[std::size_t(y / factor) * std::size_t(w)];
         for (std::int32_t x = 0; x < w * factor; ++x)
             out[x / factor] += scale * (0.299f * row[x].r + 0.587f * row[x].g + 0.114f * row[x].b);

@@ -1,9 +1,9 @@
-#include "import/FocusRange.h"
+#include "analysis/FocusRange.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "import/NumberText.h"
+#include "lightfield/NumberText.h"
 
 FocusPlan PlanFocus(const DisparityRange& range, bool shear, double scale) {
     FocusPlan plan;
