@@ -1,0 +1,79 @@
+#include "analysis/DisparityViews.h"
+
+#include <algorithm>
+#include <cmath>
+
+void ReferenceCamera(const CLightField& field, float translateX, float translateY, std::int32_t& u, std::int32_t& v) {
+    // The renderer's camera is u = (0.5 - Translate X) and v = (0.5 -
+    // Translate Y) of the way along its axis, u from the right, v from the top.
+    const auto nearest = [](double at, std::int32_t count) {
+        const auto i = std::int32_t(std::lround(at * (count - 1)));
+        return std::clamp(i, 0, std::max(0, count - 1));
+    };
+    u = nearest(0.5 - double(translateX), field.uCount);
+    v = nearest(0.5 - double(translateY), field.vCount);
+}
+
+double RowRatio(const CLightField& f) {
+    // A packed file's divisors are -(S - 1) / (U - 1) and (T - 1) / (V - 1) / r.
+    if (f.uCount < 2 || f.vCount < 2 || f.sCount < 2 || f.tCount < 2) return 1.0;
+    const double across = double(f.sCount - 1) / double(f.uCount - 1) / std::abs(double(f.sShiftDivisor));
+    const double down = double(f.tCount - 1) / double(f.vCount - 1) / std::abs(double(f.tShiftDivisor));
+    const double ratio = down / across;
+    return std::isfinite(ratio) && ratio > 0.01 && ratio < 100.0 ? ratio : 1.0;
+}
+
+std::string MakeDisparityViews(const CLightField& field, std::int32_t u, std::int32_t v, const DisparityRange& range,
+                               double step, DisparityViews& views) {
+    if (field.sampleCount <= 0 || !field.samples) return "the light field holds no samples";
+    if (field.uCount * field.vCount < 2) return "the light field has one camera, so there is no parallax to measure";
+    views = DisparityViews{};
+    views.width = field.sCount;
+    views.height = field.tCount;
+    views.refU = u;
+    views.refV = v;
+    views.rowRatio = RowRatio(field);
+
+    // Whole steps from the range's ends, both taken in.
+    const double low = std::floor(range.farthest / step), high = std::ceil(range.nearest / step);
+    for (double k = low; k <= high; ++k) views.candidates.push_back(k * step);
+
+    // Enough padding for the largest move of any view, and the bilinear pair.
+    double reachX = 0.0, reachY = 0.0;
+    for (std::int32_t cv = 0; cv < field.vCount; ++cv)
+        for (std::int32_t cu = 0; cu < field.uCount; ++cu) {
+            reachX = std::max(reachX, double(std::abs(cu - u)));
+            reachY = std::max(reachY, double(std::abs(cv - v)) * views.rowRatio);
+        }
+    const double maxD = std::max(std::abs(views.candidates.front()), std::abs(views.candidates.back()));
+    views.margin = std::int32_t(std::ceil(maxD * std::max(reachX, reachY))) + 2;
+
+    const std::int32_t w = views.width, h = views.height, m = views.margin, pw = views.PaddedWidth();
+    const std::size_t viewSize = std::size_t(w) * std::size_t(h);
+    auto viewStart = [&](std::int32_t cu, std::int32_t cv) {
+        return &field.samples[viewSize * (std::size_t(cv) * std::size_t(field.uCount) + std::size_t(cu))];
+    };
+    views.reference.resize(viewSize);
+    const Rgb8* ref = viewStart(u, v);
+    for (std::size_t i = 0; i < viewSize; ++i) views.reference[i] = Grey(ref[i]);
+    views.referenceColour.assign(ref, ref + viewSize);
+
+    for (std::int32_t cv = 0; cv < field.vCount; ++cv)
+        for (std::int32_t cu = 0; cu < field.uCount; ++cu) {
+            if (cu == u && cv == v) continue;
+            GreyView view;
+            // u counts cameras from the right, v from the top.
+            view.dx = double(u - cu);
+            view.dy = double(v - cv);
+            view.pixels.resize(std::size_t(pw) * std::size_t(views.PaddedHeight()));
+            const Rgb8* src = viewStart(cu, cv);
+            for (std::int32_t py = 0; py < views.PaddedHeight(); ++py) {
+                const std::int32_t y = std::clamp(py - m, 0, h - 1);
+                float* out = &view.pixels[std::size_t(py) * std::size_t(pw)];
+                const Rgb8* row = src + std::size_t(y) * std::size_t(w);
+                for (std::int32_t px = 0; px < pw; ++px) out[px] = Grey(row[std::clamp(px - m, 0, w - 1)]);
+            }
+            views.others.push_back(std::move(view));
+        }
+    return std::string();
+}
