@@ -8,9 +8,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "DisparityExport.h"
 #include "PngFile.h"
 #include "PpmFile.h"
 #include "SameFile.h"
@@ -44,6 +46,13 @@ const char kUsage[] =
     "  --translate-y P          Translate Y, 0 to 100 (default 50)\n"
     "  --interpolation on|off   Enable Interpolation (default on)\n"
     "  --depth-of-field on|off  Enable Depth of Field (default on)\n"
+    "Depth exports, of the view at --translate-x/-y, instead of a still:\n"
+    "  --disparity-map          its disparity, pixels per camera step, to OUT.pfm\n"
+    "                           (float32) or OUT.png (16-bit grey, scale and\n"
+    "                           offset in its text)\n"
+    "  --confidence             the map's confidence, 0 to 1, the same ways\n"
+    "  --colormap               with either: an 8-bit colour OUT.png to look at\n"
+    "  --point-cloud            its pixels as coloured points, OUT.ply\n"
     "  --help, -h               print this help and exit\n"
     "  --version                print the version and exit\n"
     "  --                       end of the options: FILE.lf may start with '-'\n"
@@ -66,6 +75,8 @@ struct Options {
     bool seedGiven = false;
     int threads = 0;  // 0: one per core
     ControlPositions positions;
+    std::vector<std::string> renderOnly;  // options that only a still uses, as given
+    DepthExportOptions depth;
     bool help = false;
     bool version = false;
 };
@@ -88,7 +99,12 @@ Options ParseOptions(int argc, char** argv) {
     ArgumentReader args(argc, argv, "o");
     std::string name;
     while (!args.Done()) {
-        if (!args.Next(name)) {
+        const bool option = args.Next(name);
+        if (option &&
+            (name == "--size" || name == "--passes" || name == "--converged" || name == "--seed" ||
+             name == "--dof-size" || name == "--focus" || name == "--interpolation" || name == "--depth-of-field"))
+            o.renderOnly.push_back(name);
+        if (!option) {
             if (!o.input.empty())
                 throw UsageError("more than one light field file: '" + o.input + "' and '" + name + "'");
             o.input = name;
@@ -119,6 +135,17 @@ Options ParseOptions(int argc, char** argv) {
             o.positions.interpolation = ParseOnOff(name, args.Value());
         } else if (name == "--depth-of-field") {
             o.positions.depthOfFieldOn = ParseOnOff(name, args.Value());
+        } else if (name == "--disparity-map" || name == "--confidence" || name == "--point-cloud") {
+            args.NoValue();
+            const DepthExport what = name == "--disparity-map" ? DepthExport::DisparityMap
+                                     : name == "--confidence"  ? DepthExport::Confidence
+                                                               : DepthExport::PointCloud;
+            if (o.depth.what != DepthExport::None && o.depth.what != what)
+                throw UsageError("one depth export at a time: " + name + " after another");
+            o.depth.what = what;
+        } else if (name == "--colormap") {
+            args.NoValue();
+            o.depth.colormap = true;
         } else if (name == "--help" || name == "-h") {
             args.NoValue();
             o.help = true;
@@ -134,6 +161,11 @@ Options ParseOptions(int argc, char** argv) {
     if (o.converged && o.seedGiven) throw UsageError("--converged draws no aperture points: leave out --seed");
     if (o.input.empty()) throw UsageError("no light field file given");
     if (o.output.empty()) throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
+    if (const std::string problem = DepthExportProblem(o.depth, o.output); !problem.empty()) throw UsageError(problem);
+    if (o.depth.what != DepthExport::None) {
+        if (!o.renderOnly.empty()) throw UsageError(o.renderOnly.front() + " shapes a still, not a depth export");
+        return o;
+    }
     if (EndsWith(o.output, ".png"))
         o.format = ImageFormat::Png;
     else if (EndsWith(o.output, ".ppm"))
@@ -189,6 +221,17 @@ int main(int argc, char** argv) {
     if (lightField.sampleCount == 0) {
         std::fprintf(stderr, "mirelo-render: %s holds no light field samples: a count is zero\n",
                      options.input.c_str());
+        return 1;
+    }
+
+    // A depth export instead of a still.
+    if (options.depth.what != DepthExport::None) {
+        options.depth.translateX = TranslateFromPosition(options.positions.translateX);
+        options.depth.translateY = TranslateFromPosition(options.positions.translateY);
+        options.depth.threads = unsigned(options.threads);
+        std::string error;
+        if (WriteDepthExport(lightField, options.input, options.depth, options.output, error)) return 0;
+        std::fprintf(stderr, "mirelo-render: %s\n", error.c_str());
         return 1;
     }
 
