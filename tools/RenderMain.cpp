@@ -46,7 +46,7 @@ const char kUsage[] =
     "  --translate-y P          Translate Y, 0 to 100 (default 50)\n"
     "  --interpolation on|off   Enable Interpolation (default on)\n"
     "  --depth-of-field on|off  Enable Depth of Field (default on)\n"
-    "Depth exports, of the view at --translate-x/-y, instead of a still:\n"
+    "Depth exports of the view that Translate X and Y pick, instead of a still:\n"
     "  --disparity-map          its disparity, pixels per camera step, to OUT.pfm\n"
     "                           (float32) or OUT.png (16-bit grey, scale and\n"
     "                           offset in its text)\n"

@@ -8,7 +8,8 @@ declare -A path=([mirelo]=$2 [mirelo-render]=$3 [mirelo-sample]=$4 [mirelo-pack]
 declare -A options=(
   [mirelo]="--help --version"
   [mirelo-render]="--output --size --passes --seed --threads --dof-size --focus --translate-x
-                   --translate-y --interpolation --depth-of-field --help --version"
+                   --translate-y --interpolation --depth-of-field --disparity-map --confidence
+                   --colormap --point-cloud --help --version"
   [mirelo-sample]="--cameras --size --help --version"
   [mirelo-pack]="--output --layout --grid --mosaic --lenslet --views --flip-x --flip-y --transpose
                  --disparity --no-shear --crop --size --unpack --help --version"
