@@ -8,6 +8,7 @@
 #include "analysis/DisparityFill.h"
 #include "analysis/GuidedFilter.h"
 #include "analysis/ParallelFor.h"
+#include "analysis/SemiGlobal.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ std::optional<DisparityMap> ComputeDisparityMap(const CLightField& field, const 
     ParallelFor(
         slices, ThreadsFor(options.threads),
         [&] {
-            SliceWorker worker{CostSliceMaker(views, options.views), std::nullopt, {}};
+            SliceWorker worker{CostSliceMaker(views, options.views, options.interpolation), std::nullopt, {}};
             if (options.aggregation == CostAggregation::Guided)
                 worker.guided.emplace(views.reference, w, h, options.radius, kGuideEpsilon);
             return worker;
@@ -105,9 +106,14 @@ std::optional<DisparityMap> ComputeDisparityMap(const CLightField& field, const 
                     worker.guided->Apply(mean);
                 else if (options.aggregation == CostAggregation::Box)
                     BoxMean(mean, w, h, options.radius, mean, worker.scratch);
-                for (std::size_t p = 0; p < area; ++p) slice[p] = std::min(slice[p], mean[p]);
+                const float penalty = worker.cost.SetPenalty(set);
+                for (std::size_t p = 0; p < area; ++p) slice[p] = std::min(slice[p], mean[p] + penalty);
             }
         });
+
+    if (options.semiGlobal) {
+        SemiGlobalAggregate(volume, w, h, slices, views.reference, SemiGlobalSettings{}, ThreadsFor(options.threads));
+    }
 
     // Each pixel's best trial, refined, and its confidence.
     map.width = w;

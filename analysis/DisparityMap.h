@@ -16,13 +16,16 @@
 // The steps, each a choice of DisparityOptions:
 // 1. the range to search: given, or the plane sweep's estimate, widened;
 // 2. a cost slice for each trial disparity (CostVolume.h), the trials a
-//    fraction of a pixel apart at the outermost camera;
-// 3. each set of views' slice smoothed within surfaces by a guided filter,
-//    then the lowest of the sets taken;
-// 4. each pixel's lowest cost, refined between trials by a parabola;
-// 5. a confidence from how far the lowest cost sits below its best rival
+//    quarter pixel apart at the outermost camera, the views read by cubic
+//    interpolation;
+// 3. each set of views' slice smoothed within surfaces by a guided filter
+//    (5 x 5), then the lowest of the sets taken;
+// 4. semi-global matching over the volume (SemiGlobal.h), which carries
+//    disparities into flat patches from their edges;
+// 5. each pixel's lowest cost, refined between trials by a parabola;
+// 6. a confidence from how far the lowest cost sits below its best rival
 //    a few trials away (none for a flat-bottomed valley or for noise);
-// 6. optionally, unconfident pixels filled from confident ones of like
+// 7. optionally, unconfident pixels filled from confident ones of like
 //    colour (DisparityFill.h): it helps large flat patches and hurts fine
 //    detail, so it is off by default.
 // Slices go to the threads as they come free.
@@ -37,12 +40,14 @@ struct DisparityOptions {
     float translateX = 0.0f, translateY = 0.0f;  // the view, as the sliders set it (within +-0.5)
     std::optional<DisparityRange> range;         // the disparities to search; else estimated
     CostViews views = CostViews::HalfGrids;
-    CostAggregation aggregation = CostAggregation::Guided;
-    std::int32_t radius = 4;   // of the aggregation window
-    bool subpixel = true;      // the parabola between trials
-    bool fill = false;         // unconfident pixels from their confident neighbours
-    double stepAtEdge = 0.25;  // trial spacing: pixels of move at the outermost camera
-    unsigned threads = 0;      // 0: one per core
+    CostInterpolation interpolation = CostInterpolation::Cubic;
+    CostAggregation aggregation = CostAggregation::Guided;  // of each slice
+    std::int32_t radius = 2;                                // of the aggregation window
+    bool semiGlobal = false;                                // then semi-global matching over the volume
+    bool subpixel = true;                                   // the parabola between trials
+    bool fill = false;                                      // unconfident pixels from their confident neighbours
+    double stepAtEdge = 0.25;                               // trial spacing: pixels of move at the outermost camera
+    unsigned threads = 0;                                   // 0: one per core
 };
 
 struct DisparityMap {

@@ -38,7 +38,7 @@ std::string MakeDisparityViews(const CLightField& field, std::int32_t u, std::in
     const double low = std::floor(range.farthest / step), high = std::ceil(range.nearest / step);
     for (double k = low; k <= high; ++k) views.candidates.push_back(k * step);
 
-    // Enough padding for the largest move of any view, and the bilinear pair.
+    // Enough padding for the largest move of any view, and the cubic's four taps.
     double reachX = 0.0, reachY = 0.0;
     for (std::int32_t cv = 0; cv < field.vCount; ++cv)
         for (std::int32_t cu = 0; cu < field.uCount; ++cu) {
@@ -46,7 +46,7 @@ std::string MakeDisparityViews(const CLightField& field, std::int32_t u, std::in
             reachY = std::max(reachY, double(std::abs(cv - v)) * views.rowRatio);
         }
     const double maxD = std::max(std::abs(views.candidates.front()), std::abs(views.candidates.back()));
-    views.margin = std::int32_t(std::ceil(maxD * std::max(reachX, reachY))) + 2;
+    views.margin = std::int32_t(std::ceil(maxD * std::max(reachX, reachY))) + 3;
 
     const std::int32_t w = views.width, h = views.height, m = views.margin, pw = views.PaddedWidth();
     const std::size_t viewSize = std::size_t(w) * std::size_t(h);

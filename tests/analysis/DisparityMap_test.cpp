@@ -13,23 +13,31 @@
 namespace {
 
 // The choices measured, from the plain winner-takes-all sweep up to the
-// default, one step at a time.
+// default one step at a time, then the default with one choice undone.
 struct Method {
     const char* name;
     CostViews views;
     CostAggregation aggregation;
+    bool semiGlobal;
     bool subpixel;
+    CostInterpolation interpolation;
     bool fill;
 };
+constexpr auto kAll = CostViews::AllViews, kHalves = CostViews::HalfGrids;
+constexpr auto kBilinear = CostInterpolation::Bilinear, kCubic = CostInterpolation::Cubic;
 const Method kMethods[] = {
-    {"winner-takes-all, all views", CostViews::AllViews, CostAggregation::None, false, false},
-    {"+ half grids", CostViews::HalfGrids, CostAggregation::None, false, false},
-    {"+ box 9x9", CostViews::HalfGrids, CostAggregation::Box, false, false},
-    {"+ guided filter", CostViews::HalfGrids, CostAggregation::Guided, false, false},
-    {"+ sub-pixel (default)", CostViews::HalfGrids, CostAggregation::Guided, true, false},
-    {"default + fill", CostViews::HalfGrids, CostAggregation::Guided, true, true},
-    {"default, all views", CostViews::AllViews, CostAggregation::Guided, true, false},
+    {"winner-takes-all, all views", kAll, CostAggregation::None, false, false, kBilinear, false},
+    {"+ half grids", kHalves, CostAggregation::None, false, false, kBilinear, false},
+    {"+ guided filter 5x5", kHalves, CostAggregation::Guided, false, false, kBilinear, false},
+    {"+ semi-global", kHalves, CostAggregation::Guided, true, false, kBilinear, false},
+    {"+ sub-pixel", kHalves, CostAggregation::Guided, true, true, kBilinear, false},
+    {"+ cubic reads (default)", kHalves, CostAggregation::Guided, true, true, kCubic, false},
+    {"default, all views", kAll, CostAggregation::Guided, true, true, kCubic, false},
+    {"default, box 5x5", kHalves, CostAggregation::Box, true, true, kCubic, false},
+    {"default, no semi-global", kHalves, CostAggregation::Guided, false, true, kCubic, false},
+    {"default + fill", kHalves, CostAggregation::Guided, true, true, kCubic, true},
 };
+constexpr std::size_t kDefault = 5;
 
 DisparityScores Measure(const SceneLightField& scene, const Method& method, const char* name) {
     DisparityOptions options;
@@ -37,12 +45,14 @@ DisparityScores Measure(const SceneLightField& scene, const Method& method, cons
     options.aggregation = method.aggregation;
     options.subpixel = method.subpixel;
     options.fill = method.fill;
+    options.semiGlobal = method.semiGlobal;
+    options.interpolation = method.interpolation;
     std::string why;
     const std::optional<DisparityMap> map = ComputeDisparityMap(*scene.field, options, why);
     EXPECT_TRUE(map) << why;
     if (!map) return DisparityScores{100.0, 1e9};
     const DisparityScores scores = ScoreDisparity(map->disparity, scene.truth);
-    std::printf("%-20s %-30s BadPix(0.07) %6.2f %%  MSE x 100 %7.3f\n", name, method.name, scores.badPix,
+    std::printf("%-20s %-28s BadPix(0.07) %6.2f %%  MSE x 100 %7.3f\n", name, method.name, scores.badPix,
                 scores.mseTimes100);
     return scores;
 }
@@ -51,11 +61,11 @@ DisparityScores Measure(const SceneLightField& scene, const Method& method, cons
 // scenes with a slanted plane, occluding edges, thin objects and a flat
 // panel at 9 x 9 x 128^2, for every method (printed). The default must beat
 // the plain sweep everywhere, and hold its figures on the sample scene:
-// BadPix(0.07) 15.9 % and MSE x 100 1.9 when written, short of the 3 % and
-// 0.5 aimed at, which its large flat checker cells and 0.125 px background
-// keep out of reach of a 9 x 9 window.
+// BadPix(0.07) 6.9 % and MSE x 100 1.29 when written, short of the 3 % and
+// 0.5 aimed at: most of the misses are on the background, whose 0.125 px
+// per step moves it half a pixel at the outermost camera, between its large
+// flat checker cells and along the planes' edges.
 TEST(DisparityMap, QualityOnScenesOfKnownDepth) {
-    constexpr std::size_t kDefault = 4;
     auto measureAll = [](const SceneLightField& field, const char* name) {
         std::vector<DisparityScores> scores;
         for (const Method& method : kMethods) scores.push_back(Measure(field, method, name));
@@ -63,8 +73,8 @@ TEST(DisparityMap, QualityOnScenesOfKnownDepth) {
         return scores;
     };
     const std::vector<DisparityScores> sample = measureAll(MakeSampleLightField(256, 9), "sample scene");
-    EXPECT_LE(sample[kDefault].badPix, 17.0);
-    EXPECT_LE(sample[kDefault].mseTimes100, 2.2);
+    EXPECT_LE(sample[kDefault].badPix, 7.5);
+    EXPECT_LE(sample[kDefault].mseTimes100, 1.4);
     for (const Scene& scene : TestScenes(128)) measureAll(MakeSceneLightField(scene), scene.name.c_str());
 }
 
