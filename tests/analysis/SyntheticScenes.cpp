@@ -78,6 +78,8 @@ SceneLightField MakeSceneLightField(const Scene& scene) {
                             float colour[3] = {128, 128, 128};
                             if (hit != nullptr && hit->texture == Texture::Noise)
                                 NoiseColour(hitX, hitY, hit->seed, colour);
+                            if (hit != nullptr && hit->texture == Texture::Sky)
+                                colour[0] = colour[1] = colour[2] = 90.0f + 60.0f * hitY / float(n);
                             if (hit != nullptr && hit->texture == Texture::Flat)
                                 for (int k = 0; k < 3; ++k) colour[k] = float((hit->seed >> (8 * k)) & 255u);
                             for (int k = 0; k < 3; ++k) sum[k] += colour[k];
@@ -125,6 +127,16 @@ SceneLightField MakeSampleLightField(std::int32_t size, std::int32_t cameras) {
                 }
         }
     return out;
+}
+
+Scene BackdropScene(std::int32_t n) {
+    const float f = float(n) / 128.0f, inf = 1e30f;
+    return Scene{"backdrop",
+                 n,
+                 9,
+                 {{16 * f, 70 * f, 52 * f, 110 * f, 1.5f, 0, 0, Texture::Noise, 21},
+                  {70 * f, 40 * f, 104 * f, 90 * f, 0.75f, 0, 0, Texture::Noise, 22},
+                  {-inf, -inf, inf, inf, 0.0f, 0, 0, Texture::Sky, 0}}};
 }
 
 std::vector<Scene> TestScenes(std::int32_t n) {

@@ -14,6 +14,7 @@
 enum class Texture {
     Noise,  // smooth random grey-and-colour blotches a few pixels across
     Flat,   // one colour
+    Sky,    // a smooth grey gradient from top to bottom, as a sky or a backdrop
 };
 
 struct SceneLayer {
@@ -41,6 +42,10 @@ SceneLightField MakeSceneLightField(const Scene& scene);
 
 // The sample light field (mirelo-sample's scene) and the truth at its centre.
 SceneLightField MakeSampleLightField(std::int32_t size, std::int32_t cameras);
+
+// Textured objects at disparities 1.5 and 0.75 before a smooth backdrop at
+// disparity 0 that fills most of the view.
+Scene BackdropScene(std::int32_t size);
 
 // The scenes the quality figures are measured on.
 std::vector<Scene> TestScenes(std::int32_t size);
