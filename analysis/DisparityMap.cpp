@@ -42,8 +42,7 @@ struct SliceWorker {
 
 }  // namespace
 
-std::optional<DisparityRange> EstimateLightFieldRange(const CLightField& field, unsigned threads) {
-    if (field.sampleCount <= 0 || !field.samples) return std::nullopt;
+SweepInput SweepOfLightField(const CLightField& field) {
     const std::int32_t reduction = SweepReduction(field.sCount, field.tCount);
     SweepInput sweep;
     sweep.width = field.sCount / reduction;
@@ -63,7 +62,12 @@ std::optional<DisparityRange> EstimateLightFieldRange(const CLightField& field, 
         view.grey = ReducedGrey(pixels, field.sCount, field.tCount, reduction);
         sweep.views.push_back(std::move(view));
     }
-    return EstimateDisparity(sweep, threads);
+    return sweep;
+}
+
+std::optional<DisparityRange> EstimateLightFieldRange(const CLightField& field, unsigned threads) {
+    if (field.sampleCount <= 0 || !field.samples) return std::nullopt;
+    return EstimateDisparity(SweepOfLightField(field), threads);
 }
 
 std::optional<DisparityMap> ComputeDisparityMap(const CLightField& field, const DisparityOptions& options,
@@ -81,7 +85,11 @@ std::optional<DisparityMap> ComputeDisparityMap(const CLightField& field, const 
     DisparityViews views;
     why = MakeDisparityViews(field, map.refU, map.refV, range, step, views);
     if (!why.empty()) return std::nullopt;
+    MatchViews(views, options, step, map);
+    return map;
+}
 
+void MatchViews(const DisparityViews& views, const DisparityOptions& options, double step, DisparityMap& map) {
     const std::int32_t w = views.width, h = views.height;
     const std::size_t area = std::size_t(w) * std::size_t(h), slices = views.candidates.size();
     std::vector<float> volume(area * slices);
@@ -149,8 +157,7 @@ std::optional<DisparityMap> ComputeDisparityMap(const CLightField& field, const 
                 map.confidence[p] = float(std::clamp(confidence, 0.0, 1.0));
             }
         });
-    if (options.fill)
+    if (options.fill && !views.referenceColour.empty())
         FillUnconfident(views.referenceColour, w, h, map.confidence, FillSettings{}, ThreadsFor(options.threads),
                         map.disparity);
-    return map;
 }

@@ -64,7 +64,16 @@ struct DisparityMap {
 std::optional<DisparityMap> ComputeDisparityMap(const CLightField& field, const DisparityOptions& options,
                                                 std::string& why);
 
+// The map of views prepared with trials step apart (DisparityViews.h), into
+// map's size, disparity, confidence and searched range.
+void MatchViews(const DisparityViews& views, const DisparityOptions& options, double step, DisparityMap& map);
+
 // The estimated disparity range of a light field in memory (the plane sweep
 // over its central row and column, as the importer runs it), or nothing when
 // it finds no clear disparity.
 std::optional<DisparityRange> EstimateLightFieldRange(const CLightField& field, unsigned threads);
+
+// The reduced grey views of the central row and column of a light field
+// with samples, as the importer gives them to the plane sweep.
+struct SweepInput;
+SweepInput SweepOfLightField(const CLightField& field);

@@ -34,21 +34,19 @@ std::string MakeDisparityViews(const CLightField& field, std::int32_t u, std::in
     views.refV = v;
     views.rowRatio = RowRatio(field);
 
-    // Whole steps from the range's ends, both taken in.
-    const double low = std::floor(range.farthest / step), high = std::ceil(range.nearest / step);
-    for (double k = low; k <= high; ++k) views.candidates.push_back(k * step);
-
-    // Enough padding for the largest move of any view, and the cubic's four taps.
-    double reachX = 0.0, reachY = 0.0;
+    // Every other camera's offset first, for the margin they need.
     for (std::int32_t cv = 0; cv < field.vCount; ++cv)
         for (std::int32_t cu = 0; cu < field.uCount; ++cu) {
-            reachX = std::max(reachX, double(std::abs(cu - u)));
-            reachY = std::max(reachY, double(std::abs(cv - v)) * views.rowRatio);
+            if (cu == u && cv == v) continue;
+            GreyView view;
+            // u counts cameras from the right, v from the top.
+            view.dx = double(u - cu);
+            view.dy = double(v - cv);
+            views.others.push_back(std::move(view));
         }
-    const double maxD = std::max(std::abs(views.candidates.front()), std::abs(views.candidates.back()));
-    views.margin = std::int32_t(std::ceil(maxD * std::max(reachX, reachY))) + 3;
+    PlanTrials(range, step, views);
 
-    const std::int32_t w = views.width, h = views.height, m = views.margin, pw = views.PaddedWidth();
+    const std::int32_t w = views.width, h = views.height, m = views.margin;
     const std::size_t viewSize = std::size_t(w) * std::size_t(h);
     auto viewStart = [&](std::int32_t cu, std::int32_t cv) {
         return &field.samples[viewSize * (std::size_t(cv) * std::size_t(field.uCount) + std::size_t(cu))];
@@ -58,22 +56,38 @@ std::string MakeDisparityViews(const CLightField& field, std::int32_t u, std::in
     for (std::size_t i = 0; i < viewSize; ++i) views.reference[i] = Grey(ref[i]);
     views.referenceColour.assign(ref, ref + viewSize);
 
+    std::vector<float> grey(viewSize);
+    std::size_t next = 0;
     for (std::int32_t cv = 0; cv < field.vCount; ++cv)
         for (std::int32_t cu = 0; cu < field.uCount; ++cu) {
             if (cu == u && cv == v) continue;
-            GreyView view;
-            // u counts cameras from the right, v from the top.
-            view.dx = double(u - cu);
-            view.dy = double(v - cv);
-            view.pixels.resize(std::size_t(pw) * std::size_t(views.PaddedHeight()));
             const Rgb8* src = viewStart(cu, cv);
-            for (std::int32_t py = 0; py < views.PaddedHeight(); ++py) {
-                const std::int32_t y = std::clamp(py - m, 0, h - 1);
-                float* out = &view.pixels[std::size_t(py) * std::size_t(pw)];
-                const Rgb8* row = src + std::size_t(y) * std::size_t(w);
-                for (std::int32_t px = 0; px < pw; ++px) out[px] = Grey(row[std::clamp(px - m, 0, w - 1)]);
-            }
-            views.others.push_back(std::move(view));
+            for (std::size_t i = 0; i < viewSize; ++i) grey[i] = Grey(src[i]);
+            views.others[next++].pixels = PaddedGrey(grey.data(), w, h, m);
         }
     return std::string();
+}
+
+std::vector<float> PaddedGrey(const float* grey, std::int32_t w, std::int32_t h, std::int32_t m) {
+    const std::int32_t pw = w + 2 * m, ph = h + 2 * m;
+    std::vector<float> padded(std::size_t(pw) * std::size_t(ph));
+    for (std::int32_t py = 0; py < ph; ++py) {
+        const float* row = grey + std::size_t(std::clamp(py - m, 0, h - 1)) * std::size_t(w);
+        float* out = &padded[std::size_t(py) * std::size_t(pw)];
+        for (std::int32_t px = 0; px < pw; ++px) out[px] = row[std::clamp(px - m, 0, w - 1)];
+    }
+    return padded;
+}
+
+void PlanTrials(const DisparityRange& range, double step, DisparityViews& views) {
+    // Whole steps from the range's ends, both taken in.
+    views.candidates.clear();
+    const double low = std::floor(range.farthest / step), high = std::ceil(range.nearest / step);
+    for (double k = low; k <= high; ++k) views.candidates.push_back(k * step);
+    // Enough padding for the largest move of any view, and the cubic's four taps.
+    double reach = 0.0;
+    for (const GreyView& view : views.others)
+        reach = std::max({reach, std::abs(view.dx), std::abs(view.dy) * views.rowRatio});
+    const double maxD = std::max(std::abs(views.candidates.front()), std::abs(views.candidates.back()));
+    views.margin = std::int32_t(std::ceil(maxD * reach)) + 3;
 }

@@ -52,3 +52,11 @@ double RowRatio(const CLightField& field);
 // why there is no map to make (no second camera, no samples).
 std::string MakeDisparityViews(const CLightField& field, std::int32_t u, std::int32_t v, const DisparityRange& range,
                                double step, DisparityViews& views);
+
+// The padded copy of a width x height grey image, margin pixels more on
+// every side, its edges repeated outwards.
+std::vector<float> PaddedGrey(const float* grey, std::int32_t width, std::int32_t height, std::int32_t margin);
+
+// The trials from range at step apart (range widened to whole steps), and
+// the margin that every view's largest move needs.
+void PlanTrials(const DisparityRange& range, double step, DisparityViews& views);

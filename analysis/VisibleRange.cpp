@@ -1,6 +1,7 @@
 #include "analysis/VisibleRange.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -14,14 +15,20 @@ constexpr double kMinWeightShare = 0.01;  // of the pixels at full weight, for a
 }  // namespace
 
 std::optional<DisparityRange> VisibleDisparityRange(const CLightField& field, const DisparityMap& map) {
-    const std::int32_t w = map.width, h = map.height;
-    if (w < 3 || h < 3 || field.sCount != w || field.tCount != h) return std::nullopt;
-    const std::size_t area = std::size_t(w) * std::size_t(h);
+    if (field.sCount != map.width || field.tCount != map.height || !field.samples) return std::nullopt;
+    const std::size_t area = std::size_t(map.width) * std::size_t(map.height);
     const Rgb8* view =
         &field.samples[area * (std::size_t(map.refV) * std::size_t(field.uCount) + std::size_t(map.refU))];
-    auto grey = [&](std::int32_t x, std::int32_t y) {
-        return Grey(view[std::size_t(y) * std::size_t(w) + std::size_t(x)]);
-    };
+    std::vector<float> grey(area);
+    for (std::size_t i = 0; i < area; ++i) grey[i] = Grey(view[i]);
+    return VisibleDisparityRange(grey, map);
+}
+
+std::optional<DisparityRange> VisibleDisparityRange(const std::vector<float>& image, const DisparityMap& map) {
+    const std::int32_t w = map.width, h = map.height;
+    const std::size_t area = std::size_t(w) * std::size_t(h);
+    if (w < 3 || h < 3 || image.size() != area) return std::nullopt;
+    auto grey = [&](std::int32_t x, std::int32_t y) { return image[std::size_t(y) * std::size_t(w) + std::size_t(x)]; };
 
     // Each inner pixel's weight: its confidence, times its central-difference
     // gradient energy above the floor, capped so that no edge outweighs a
@@ -49,4 +56,45 @@ std::optional<DisparityRange> VisibleDisparityRange(const CLightField& field, co
         return double(weighted.back().first);
     };
     return DisparityRange{percentile(0.02), percentile(0.98)};
+}
+
+std::optional<DisparityRange> EstimateFocusRange(const SweepInput& in, unsigned threads, std::string& source) {
+    const std::optional<DisparityRange> swept = EstimateDisparity(in, threads);
+    source = "a plane sweep of the views";
+    if (!swept || in.views.size() < 2) return swept;
+
+    // The view nearest the grid's centre is the reference; offsets in
+    // reduced pixels per found pixel, so that disparities stay in found pixels.
+    std::size_t ref = 0;
+    for (std::size_t i = 1; i < in.views.size(); ++i)
+        if (std::hypot(in.views[i].x, in.views[i].y) < std::hypot(in.views[ref].x, in.views[ref].y)) ref = i;
+    DisparityViews views;
+    views.width = in.width;
+    views.height = in.height;
+    views.reference = in.views[ref].grey;
+    double reach = 0.0;
+    for (std::size_t i = 0; i < in.views.size(); ++i) {
+        if (i == ref) continue;
+        GreyView view;
+        view.dx = (in.views[i].x - in.views[ref].x) * in.scaleX;
+        view.dy = (in.views[i].y - in.views[ref].y) * in.scaleY;
+        reach = std::max({reach, std::abs(view.dx), std::abs(view.dy)});
+        views.others.push_back(std::move(view));
+    }
+    if (reach <= 0.0) return swept;
+    const double widen = std::max(0.15 * (swept->nearest - swept->farthest), 0.1);
+    const DisparityOptions options;
+    const double step = std::max(options.stepAtEdge / reach, (swept->nearest - swept->farthest + 2 * widen) / 500.0);
+    PlanTrials(DisparityRange{swept->farthest - widen, swept->nearest + widen}, step, views);
+    for (std::size_t i = 0, next = 0; i < in.views.size(); ++i)
+        if (i != ref)
+            views.others[next++].pixels = PaddedGrey(in.views[i].grey.data(), in.width, in.height, views.margin);
+
+    DisparityMap map;
+    MatchViews(views, DisparityOptions{}, step, map);
+    std::optional<DisparityRange> visible = VisibleDisparityRange(views.reference, map);
+    if (!visible) return swept;
+    source = "the disparity map of the views, weighted by contrast";
+    const double margin = 0.05 * (visible->nearest - visible->farthest);
+    return DisparityRange{visible->farthest - margin, visible->nearest + margin};
 }

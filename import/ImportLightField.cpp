@@ -10,6 +10,7 @@
 
 #include "analysis/DisparityEstimate.h"
 #include "analysis/FocusRange.h"
+#include "analysis/VisibleRange.h"
 #include "import/ImageDecoding.h"
 #include "import/LayoutPlanning.h"
 #include "import/ViewExtraction.h"
@@ -361,8 +362,9 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
         swept = SweepCameras(plan.columns, plan.rows);
         SweepInput sweep;
         if (!assembler.Place(swept, 0.0, &sweep, error)) return fail();
-        range = EstimateDisparity(sweep, options.threads);
-        source = "the estimate (a plane sweep of the views)";
+        std::string how;
+        range = EstimateFocusRange(sweep, options.threads, how);
+        source = "the estimate (" + how + ")";
     }
 
     const double scale = double(width) / double(foundWidth);

@@ -38,6 +38,28 @@ TEST(VisibleRange, EndsOnWhatFocusCanShow) {
     EXPECT_GT(backdrop->farthest, 0.5);
 }
 
+// The importer's estimate from the reduced views of the central row and
+// column: the map's visible range where there is one, within 0.25 px of the
+// sample scene's planes, and ending on the backdrop scene's far object.
+TEST(VisibleRange, TheImportersEstimate) {
+    const struct {
+        const char* name;
+        SceneLightField field;
+        double farthest, nearest;
+    } cases[] = {
+        {"sample scene", MakeSampleLightField(256, 9), 0.125, 1.0},
+        {"backdrop", MakeSceneLightField(BackdropScene(128)), 0.75, 1.5},
+    };
+    for (const auto& c : cases) {
+        std::string source;
+        const std::optional<DisparityRange> range = EstimateFocusRange(SweepOfLightField(*c.field.field), 4, source);
+        ASSERT_TRUE(range) << c.name;
+        EXPECT_NE(source.find("disparity map"), std::string::npos) << c.name << ": " << source;
+        EXPECT_NEAR(range->farthest, c.farthest, 0.25) << c.name << ": " << range->farthest << " to " << range->nearest;
+        EXPECT_NEAR(range->nearest, c.nearest, 0.25) << c.name << ": " << range->farthest << " to " << range->nearest;
+    }
+}
+
 // A flat light field has nothing to focus on: no range.
 TEST(VisibleRange, NoneForAFlatLightField) {
     const SceneLightField flat = MakeSceneLightField(
@@ -46,6 +68,8 @@ TEST(VisibleRange, NoneForAFlatLightField) {
     const std::optional<DisparityMap> map = ComputeDisparityMap(*flat.field, DisparityOptions{}, why);
     ASSERT_TRUE(map) << why;
     EXPECT_FALSE(VisibleDisparityRange(*flat.field, *map));
+    std::string source;
+    EXPECT_FALSE(EstimateFocusRange(SweepOfLightField(*flat.field), 2, source));
 }
 
 }  // namespace
