@@ -3,9 +3,10 @@
 # fails the run.
 #   sanitize.sh address   AddressSanitizer and UndefinedBehaviorSanitizer,
 #                         every test (build-asan)
-#   sanitize.sh thread    ThreadSanitizer, the core's tests (the render
-#                         pass's worker threads), the window layer's and
-#                         the viewer's (build-tsan)
+#   sanitize.sh thread    ThreadSanitizer, the core's and the analysis's
+#                         tests (the render pass's and the disparity map's
+#                         worker threads), the window layer's and the
+#                         viewer's (build-tsan)
 # Further arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +21,8 @@ thread)
   # Two viewer tests stay out: the thread sanitizer makes their long renders
   # and their 16 s import about ten times slower, past the waits they are
   # built around. Every other core, window and viewer test runs.
-  build=build-tsan sanitizers=thread labels=(-L 'core|platform|gui' -E 'gui[.]viewer[.](ViewRenderTest|SlowLoadTest)')
-  targets=(--target mirelo mirelo-render mirelo-sample mirelo-pack mirelo_core_tests mirelo_platform_tests
+  build=build-tsan sanitizers=thread labels=(-L 'core|analysis|platform|gui' -E 'gui[.]viewer[.](ViewRenderTest|SlowLoadTest)')
+  targets=(--target mirelo mirelo-render mirelo-sample mirelo-pack mirelo_core_tests mirelo_analysis_tests mirelo_platform_tests
     mirelo_platform_gui_tests)
   ;;
 *) echo "sanitize.sh: unknown kind '$kind' (address or thread)" >&2; exit 2 ;;
