@@ -3,7 +3,7 @@
 #include <string>
 
 #include "import/ImportArguments.h"
-#include "import/NumberText.h"
+#include "lightfield/NumberText.h"
 #include "res/Resources.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "import/FolderLayouts.h"
-#include "import/NumberText.h"
+#include "lightfield/NumberText.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "import/GroundTruthRange.h"
 #include "import/IniFile.h"
-#include "import/NumberText.h"
 #include "import/PfmFile.h"
+#include "lightfield/NumberText.h"
 
 namespace {
 

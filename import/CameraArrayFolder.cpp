@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "import/FolderLayouts.h"
-#include "import/NumberText.h"
+#include "lightfield/NumberText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "import/ArrayViews.h"
-#include "import/NumberText.h"
+#include "lightfield/NumberText.h"
 
 namespace {
 

@@ -9,15 +9,16 @@
 #include <thread>
 #include <utility>
 
+#include "analysis/DisparityEstimate.h"
+#include "analysis/FocusRange.h"
+#include "analysis/VisibleRange.h"
 #include "import/ArrayViews.h"
-#include "import/DisparityEstimate.h"
-#include "import/FocusRange.h"
 #include "import/ImageDecoding.h"
 #include "import/LayoutPlanning.h"
-#include "import/NumberText.h"
 #include "import/ViewExtraction.h"
 #include "import/ViewResampling.h"
 #include "lightfield/FocusModel.h"
+#include "lightfield/NumberText.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ public:
             const RgbImage& view = scratch.view;
             if (sweep != nullptr) {
                 const CameraOffset offset = OffsetOf(indices[i]);
-                sweep->views[i] = SweepView{offset.x, offset.y, ReducedGrey(view, m_reduction)};
+                sweep->views[i] = SweepView{offset.x, offset.y,
+                                            ReducedGrey(view.pixels.data(), view.width, view.height, m_reduction)};
             }
             if (shear != 0.0)
                 Shear(view, indices[i], shear);
@@ -430,8 +432,9 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
         swept = SweepCameras(plan.columns, plan.rows);
         SweepInput sweep;
         if (!assembler.Place(swept, 0.0, &sweep, error)) return fail();
-        range = EstimateDisparity(sweep, options.threads);
-        source = "the estimate (a plane sweep of the views)";
+        std::string how;
+        range = EstimateFocusRange(sweep, options.threads, how);
+        source = "the estimate (" + how + ")";
     }
 
     const double scale = double(width) / double(foundWidth);

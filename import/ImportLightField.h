@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/DisparityRange.h"
 #include "lightfield/LightFieldHeader.h"
 #include "lightfield/Rgb8.h"
 #include "lightfield/SampleMemory.h"
@@ -32,13 +33,6 @@ enum class ImportLayout {
 const char* LayoutName(ImportLayout layout);
 // The layout of a name, or nothing for an unknown name.
 std::optional<ImportLayout> LayoutOfName(const std::string& name);
-
-// The disparity of the scene, in pixels of the views as decoded per camera
-// step: positive for near points, whose images move against the camera.
-struct DisparityRange {
-    double farthest = 0.0;  // smallest disparity
-    double nearest = 0.0;   // largest disparity
-};
 
 struct ImportOptions {
     ImportLayout layout = ImportLayout::Detect;

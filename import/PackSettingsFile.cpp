@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "import/NumberText.h"
+#include "lightfield/NumberText.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "import/FocusRange.h"
+#include "analysis/FocusRange.h"
 #include "import/FolderLayouts.h"
 #include "import/ImageDecoding.h"
 #include "import/ImageEncoding.h"

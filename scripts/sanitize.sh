@@ -3,9 +3,10 @@
 # fails the run.
 #   sanitize.sh address   AddressSanitizer and UndefinedBehaviorSanitizer,
 #                         every test (build-asan)
-#   sanitize.sh thread    ThreadSanitizer, the core's tests (the render
-#                         pass's worker threads), the export library's
-#                         (its encoder thread), the window layer's and the
+#   sanitize.sh thread    ThreadSanitizer, the core's and the analysis's
+#                         tests (the render pass's and the disparity map's
+#                         worker threads), the export library's (its
+#                         encoder thread), the window layer's and the
 #                         viewer's (build-tsan)
 # Further arguments go to ctest.
 set -euo pipefail
@@ -25,8 +26,8 @@ thread)
   # renderer's threads are checked by its own tests, which run. Every other
   # core, window and viewer test runs.
   build=build-tsan sanitizers=thread
-  labels=(-L 'core|export|platform|gui' -E 'gui[.]viewer[.](ViewRenderTest|SlowLoadTest)|ConvergedAccuracy[.]')
-  targets=(--target mirelo mirelo-render mirelo-sample mirelo-pack mirelo_core_tests mirelo_export_tests mirelo_platform_tests
+  labels=(-L 'core|analysis|export|platform|gui' -E 'gui[.]viewer[.](ViewRenderTest|SlowLoadTest)|ConvergedAccuracy[.]')
+  targets=(--target mirelo mirelo-render mirelo-sample mirelo-pack mirelo_core_tests mirelo_analysis_tests mirelo_export_tests mirelo_platform_tests
     mirelo_platform_gui_tests)
   ;;
 *) echo "sanitize.sh: unknown kind '$kind' (address or thread)" >&2; exit 2 ;;

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "AnimationOutput.h"
-#include "import/NumberText.h"
+#include "lightfield/NumberText.h"
 
 bool ReadAnimationOption(const std::string& name, ArgumentReader& args, AnimationArguments& animation) {
     if (name == "--animate") {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "import/NumberText.h"
+#include "lightfield/NumberText.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "import/NumberText.h"
+#include "lightfield/NumberText.h"
 
 namespace {
 

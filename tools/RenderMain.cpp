@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "EpipolarImage.h"
 #include "FocalStack.h"
 #include "FocusDisparity.h"
+#include "DisparityExport.h"
 #include "SameFile.h"
 #include "StillRender.h"
 #include "ToolArguments.h"
@@ -76,6 +78,13 @@ const char kUsage[] =
     "                           file, through its last key)\n"
     "  --fps N                  its frames per second, 1 to 240 (default 24)\n"
     "  --orbit-radius R         the orbit's radius, Translate units (default 20)\n"
+    "Depth exports of the view that Translate X and Y pick, instead of a still:\n"
+    "  --disparity-map          its disparity, pixels per camera step, to OUT.pfm\n"
+    "                           (float32) or OUT.png (16-bit grey, scale and\n"
+    "                           offset in its text)\n"
+    "  --confidence             the map's confidence, 0 to 1, the same ways\n"
+    "  --colormap               with either: an 8-bit colour OUT.png to look at\n"
+    "  --point-cloud            its pixels as coloured points, OUT.ply\n"
     "  --help, -h               print this help and exit\n"
     "  --version                print the version and exit\n"
     "  --                       end of the options: FILE.lf may start with '-'\n"
@@ -103,6 +112,8 @@ struct Options {
     FrameNaming frames;
     std::optional<EpiRequest> epi;
     AnimationArguments animation;
+    std::vector<std::string> renderOnly;  // options that only a still uses, as given
+    DepthExportOptions depth;
     bool help = false;
     bool version = false;
 };
@@ -132,7 +143,13 @@ Options ParseOptions(int argc, char** argv) {
     ArgumentReader args(argc, argv, "o");
     std::string name;
     while (!args.Done()) {
-        if (!args.Next(name)) {
+        const bool option = args.Next(name);
+        if (option &&
+            (name == "--size" || name == "--passes" || name == "--converged" || name == "--seed" ||
+             name == "--dof-size" || name == "--focus" || name == "--focus-disparity" || name == "--interpolation" ||
+             name == "--depth-of-field"))
+            o.renderOnly.push_back(name);
+        if (!option) {
             if (!o.input.empty())
                 throw UsageError("more than one light field file: '" + o.input + "' and '" + name + "'");
             o.input = name;
@@ -170,6 +187,17 @@ Options ParseOptions(int argc, char** argv) {
         } else if (name == "--epi") {
             o.epi = ParseEpiRequest(name, args.Value());
         } else if (ReadAnimationOption(name, args, o.animation)) {
+        } else if (name == "--disparity-map" || name == "--confidence" || name == "--point-cloud") {
+            args.NoValue();
+            const DepthExport what = name == "--disparity-map" ? DepthExport::DisparityMap
+                                     : name == "--confidence"  ? DepthExport::Confidence
+                                                               : DepthExport::PointCloud;
+            if (o.depth.what != DepthExport::None && o.depth.what != what)
+                throw UsageError("one depth export at a time: " + name + " after another");
+            o.depth.what = what;
+        } else if (name == "--colormap") {
+            args.NoValue();
+            o.depth.colormap = true;
         } else if (name == "--help" || name == "-h") {
             args.NoValue();
             o.help = true;
@@ -188,6 +216,13 @@ Options ParseOptions(int argc, char** argv) {
     CheckExportOptions(o);
     if (o.input.empty()) throw UsageError("no light field file given");
     if (o.output.empty()) throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
+    if (const std::string problem = DepthExportProblem(o.depth, o.output); !problem.empty()) throw UsageError(problem);
+    if (o.depth.what != DepthExport::None) {
+        if (!o.renderOnly.empty()) throw UsageError(o.renderOnly.front() + " shapes a still, not a depth export");
+        if (o.animation.request || o.stack.frames > 0 || o.epi)
+            throw UsageError("a depth export goes alone: not with --animate, --focal-stack or --epi");
+        return o;
+    }
     CheckAnimationArguments(o.animation, o.output, o.size.width, o.size.height);
     if (o.animation.request) return o;
     if (o.stack.frames > 0) {
@@ -257,6 +292,17 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.positions.focalDistance = *position;
+    }
+
+    // A depth export instead of a still.
+    if (options.depth.what != DepthExport::None) {
+        options.depth.translateX = TranslateAtPosition(options.positions.translateX);
+        options.depth.translateY = TranslateAtPosition(options.positions.translateY);
+        options.depth.threads = unsigned(options.threads);
+        std::string error;
+        if (WriteDepthExport(lightField, options.input, options.depth, options.output, error)) return 0;
+        std::fprintf(stderr, "mirelo-render: %s\n", error.c_str());
+        return 1;
     }
 
     // The exports.

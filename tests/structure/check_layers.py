@@ -39,6 +39,7 @@ LAYERS = (
     ("res/ViewControls.h", "ids",             ""),
     ("lightfield/",        "lightfield",      "lightfield"),
     ("render/core/",       "core",            "core lightfield ids"),
+    ("analysis/",          "analysis",        "analysis lightfield"),
     ("platform/base/",     "platform.base",   "platform.base ids"),
     ("platform/thread/",   "platform.thread", "platform.thread platform.base ids"),
     ("platform/window/",   "platform.window", "platform.window platform.thread platform.base ids"),
@@ -47,10 +48,10 @@ LAYERS = (
     ("platform/",          "platform",        "platform platform.* ids"),
     ("res/",               "res",             "res ids platform.base"),
     ("render/view/",       "render.view",     "render.view core lightfield ids platform platform.*"),
-    ("import/",            "import",          "import lightfield"),
+    ("import/",            "import",          "import analysis lightfield"),
     ("export/",            "export",          "export lightfield"),
-    ("app/",               "app",             "app render.view core lightfield ids res import platform platform.*"),
-    ("tools/",             "tools",           "tools lightfield core ids import export platform.memory"),
+    ("app/",               "app",             "app render.view core analysis lightfield ids res import platform platform.*"),
+    ("tools/",             "tools",           "tools lightfield core analysis ids import export platform.memory"),
     ("tests/",             "tests",           "*"),
     ("bench/",             "bench",           "*"),
 )
@@ -61,6 +62,7 @@ STANDARD_LIBRARY_ONLY = {
     "ids": (),
     "lightfield": (),
     "core": ("hwy/",),  # the SIMD library meant for the renderer's passes
+    "analysis": ("hwy/",),  # and for the disparity map's cost volume
     "platform.base": (),
 }
 

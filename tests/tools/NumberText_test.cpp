@@ -1,4 +1,4 @@
-#include "import/NumberText.h"
+#include "lightfield/NumberText.h"
 
 #include <cerrno>
 #include <clocale>

@@ -11,7 +11,8 @@ declare -A options=(
             --no-shear --crop= --size= --scale= --help --version"
   [mirelo-render]="--output --size --passes --seed --threads --dof-size --focus --focus-disparity --translate-x
                    --translate-y --interpolation --depth-of-field --focal-stack --focus-range --epi
-                   --animate --frames --fps --orbit-radius --help --version"
+                   --animate --frames --fps --orbit-radius --disparity-map --confidence
+                   --colormap --point-cloud --help --version"
   [mirelo-sample]="--cameras --size --help --version"
   [mirelo-pack]="--output --layout --grid --mosaic --lenslet --views --dataset --axes --flip-x --flip-y --transpose --serpentine
                  --disparity --no-shear --crop --threads --size --unpack --help --version"

@@ -1,4 +1,4 @@
-#include "import/DisparityEstimate.h"
+#include "analysis/DisparityEstimate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -175,10 +175,6 @@ std::vector<std::size_t> SweepCameras(std::int32_t columns, std::int32_t rows) {
 std::int32_t SweepReduction(std::int32_t width, std::int32_t height) {
     const std::int32_t side = std::max(width, height);
     return std::max(1, (side + kMaxReducedSide - 1) / kMaxReducedSide);
-}
-
-std::vector<float> ReducedGrey(const RgbImage& view, std::int32_t factor) {
-    return ReducedGrey(view.pixels.data(), view.width, view.height, factor);
 }
 
 std::vector<float> ReducedGrey(const Rgb8* pixels, std::int32_t width, std::int32_t height, std::int32_t factor) {

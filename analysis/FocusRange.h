@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "import/ImportLightField.h"
+#include "analysis/DisparityRange.h"
+#include "lightfield/LightFieldHeader.h"
 
 // How a packed light field brings its scene into focus.
 //

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "import/ImportLightField.h"
-#include "import/ViewResampling.h"
+#include "analysis/DisparityRange.h"
+#include "lightfield/Rgb8.h"
 
 // Estimates the disparity range of a scene whose input says nothing of it,
 // by a plane sweep over a few views reduced in size and turned grey.
@@ -41,10 +41,9 @@ std::vector<std::size_t> SweepCameras(std::int32_t columns, std::int32_t rows);
 // that their longer side is at most a few hundred pixels.
 std::int32_t SweepReduction(std::int32_t width, std::int32_t height);
 
-// view's grey copy, each pixel averaging a factor x factor block; a partial
-// block at the right or bottom edge is left out.
-std::vector<float> ReducedGrey(const RgbImage& view, std::int32_t factor);
-// The same of width x height pixels, row by row.
+// The grey copy of a width x height view (top row first), each pixel
+// averaging a factor x factor block; a partial block at the right or bottom
+// edge is left out.
 std::vector<float> ReducedGrey(const Rgb8* pixels, std::int32_t width, std::int32_t height, std::int32_t factor);
 
 // The range, in pixels as found per camera step, or nothing when too few

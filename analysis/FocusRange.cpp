@@ -1,10 +1,10 @@
-#include "import/FocusRange.h"
+#include "analysis/FocusRange.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "import/NumberText.h"
 #include "lightfield/FocusModel.h"
+#include "lightfield/NumberText.h"
 
 FocusPlan PlanFocus(const DisparityRange& range, bool shear, double scale) {
     FocusPlan plan;
