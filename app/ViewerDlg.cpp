@@ -44,6 +44,7 @@ CViewerDlg::CViewerDlg(CWnd* pParent)
       m_hAccel(nullptr),
       m_pLightField(nullptr),
       m_pRedrawThread(nullptr),
+      m_bConvergedView(FALSE),
       m_bDragging(FALSE),
       m_nDragStartX(0),
       m_nDragStartY(0),
@@ -74,9 +75,15 @@ END_MESSAGE_MAP()
 BOOL CViewerDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
-    // The About item goes at the end of the system menu.
+    // The system menu: the view's own item, then the About item at the end.
     CMenu* pSysMenu = GetSystemMenu(FALSE);
     if (pSysMenu != nullptr) {
+        CString strConvergedMenu;
+        strConvergedMenu.LoadString(IDS_CONVERGED_VIEW);
+        if (!strConvergedMenu.IsEmpty()) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, IDM_CONVERGED_VIEW, strConvergedMenu);
+        }
         CString strAboutMenu;
         strAboutMenu.LoadString(IDS_ABOUTBOX);
         if (!strAboutMenu.IsEmpty()) {
@@ -131,6 +138,7 @@ void CViewerDlg::StartRedrawThread() {
     m_pRedrawThread->m_hDC = m_hDC;
     m_pRedrawThread->m_pViewer = this;
     m_pRedrawThread->m_pLightField = m_pLightField;
+    m_pRedrawThread->m_bConvergedView = m_bConvergedView != FALSE;
     if (!m_pRedrawThread->CreateThread(0, 0, nullptr)) {
         // No thread to spare (a limit on threads or on memory): the view
         // shows no light field, and the dialog works on.
@@ -144,9 +152,20 @@ void CViewerDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     if (IsAboutBoxCommand(nID)) {
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
+    } else if (SystemCommandOf(nID) == IDM_CONVERGED_VIEW) {
+        ToggleConvergedView();
     } else {
         CDialog::OnSysCommand(nID, lParam);
     }
+}
+
+void CViewerDlg::ToggleConvergedView() {
+    // The render thread sees the mode at its next round; a thread started
+    // later is given it before it starts.
+    m_bConvergedView = !m_bConvergedView;
+    if (m_pRedrawThread != nullptr) m_pRedrawThread->m_bConvergedView = m_bConvergedView != FALSE;
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE))
+        pSysMenu->CheckMenuItem(IDM_CONVERGED_VIEW, m_bConvergedView ? MF_CHECKED : MF_UNCHECKED);
 }
 
 void CViewerDlg::OnPaint() {

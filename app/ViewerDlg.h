@@ -11,7 +11,8 @@ class CRedrawThread;
 // which reads the controls by itself and draws the view area; the dialog
 // reacts to no control. It opens another light field when one is dropped on
 // it or chosen with Ctrl+O, and moves the sliders when the mouse drags or
-// turns its wheel over the view area.
+// turns its wheel over the view area. Its system menu switches the view
+// between the progressive passes and the converged image.
 class CViewerDlg : public CDialog {
 public:
     explicit CViewerDlg(CWnd* pParent = nullptr);
@@ -35,6 +36,7 @@ public:
     HACCEL m_hAccel;                 // the dialog's keys (Ctrl+O)
     CLightField* m_pLightField;      // owned; read-only to the render thread; set by start-up, else empty
     CRedrawThread* m_pRedrawThread;  // owned; null when it is not running
+    BOOL m_bConvergedView;           // the view shows the converged image, not the passes
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -59,6 +61,7 @@ private:
     void SetupSlider(int nID, int nMin, int nMax, int nPos, int nTicFreq);
     void StartRedrawThread();
     void StopRedrawThread();
+    void ToggleConvergedView();
     CRect ViewAreaRect() const;  // in the client area, device pixels
     int SliderPos(int nID) const;
     void SetSliderPos(int nID, int nPos);

@@ -12,11 +12,16 @@
 #define IDD_LOADING 103
 #define IDR_MAINFRAME 128
 
+// The texts of the system menu's own items.
+#define IDS_CONVERGED_VIEW 110
+
 // The loading window's controls.
 #define IDC_LOADING_TEXT 1010
 #define IDC_LOADING_PROGRESS 1011
 
-#define IDM_ABOUTBOX 0x0010  // system-menu command: low four bits zero, below 0xF000
+// System-menu commands: low four bits zero, below 0xF000.
+#define IDM_ABOUTBOX 0x0010
+#define IDM_CONVERGED_VIEW 0x0020  // the converged image or the passes
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

@@ -16,7 +16,12 @@ BEGIN_MESSAGE_MAP(CRedrawThread, CWinThread)
 END_MESSAGE_MAP()
 
 CRedrawThread::CRedrawThread()
-    : m_pLightField(nullptr), m_pViewer(nullptr), m_hDC(nullptr), m_hRC(nullptr), m_bStop(false) {}
+    : m_pLightField(nullptr),
+      m_pViewer(nullptr),
+      m_hDC(nullptr),
+      m_hRC(nullptr),
+      m_bStop(false),
+      m_bConvergedView(false) {}
 
 CRedrawThread::~CRedrawThread() = default;
 
@@ -74,6 +79,11 @@ void CRedrawThread::ReportNoContext(const char* reason) {
 
 void CRedrawThread::WaitForStop() {
     while (!m_bStop) std::this_thread::sleep_for(RenderPacing::kControlPoll);
+}
+
+ShownView CRedrawThread::GetShownView() const {
+    std::lock_guard<std::mutex> lock(m_shownMutex);
+    return m_shown;
 }
 
 int CRedrawThread::ExitInstance() {

@@ -366,20 +366,31 @@ class ImportedFolderTest(ViewerCase):
             self.assertEqual(viewer.wait_exit(), 0)
 
 
+def open_system_menu(viewer):
+    """Opens the viewer's system menu, as a person does with a right click on
+    the dialog's background: a new window of the viewer's, drawn with its
+    items; returns once it is drawn."""
+    g = x.geometry(viewer.window)
+    before = set(x.windows_named(None, viewer.process.pid))
+    x.click(g.x + g.width - 10, g.y + g.height - 10, button=3)
+
+    def menu_drawn():
+        new = [w for w in x.windows_named(None, viewer.process.pid) if w not in before]
+        return new and dark_pixels(x.screenshot(x.geometry(new[0]))) > 20
+    x.wait_for(menu_drawn, 10, "the system menu")
+
+
+def switch_converged_view(viewer):
+    """Chooses the system menu's Converged Image item by its mnemonic."""
+    open_system_menu(viewer)
+    x.key("i")
+
+
 class OtherWindowsTest(ViewerCase):
     def test_about_box_from_the_system_menu(self):
         with Viewer(self.lightfield) as viewer:
             viewer.wait_settled()
-            g = x.geometry(viewer.window)
-            # The system menu opens on a right click on the dialog's background:
-            # a new window of the viewer's, drawn with its items.
-            before = set(x.windows_named(None, viewer.process.pid))
-            x.click(g.x + g.width - 10, g.y + g.height - 10, button=3)
-
-            def menu_drawn():
-                new = [w for w in x.windows_named(None, viewer.process.pid) if w not in before]
-                return new and dark_pixels(x.screenshot(x.geometry(new[0]))) > 20
-            x.wait_for(menu_drawn, 10, "the system menu")
+            open_system_menu(viewer)
             x.key("Up", "Return")  # the last item is the About item
             about = x.wait_for(lambda: x.windows_named("About Mirelo", viewer.process.pid), 10,
                                'the window "About Mirelo"')[0]
@@ -419,6 +430,93 @@ class OtherWindowsTest(ViewerCase):
             viewer.key("Escape")
             self.assertEqual(viewer.wait_exit(), 0)
 
+
+
+def time_to_view(connection, viewer, key, expected, what):
+    """Presses key on the focused control and polls the screen until the view
+    shows expected: the seconds from the key press (once the X server has
+    it) to the first screenshot that shows it. Fails after a few seconds."""
+    connection.press(key)
+    start = time.monotonic()
+    deadline = start + 10 * SLOWDOWN
+    while True:
+        seen = connection.screenshot(viewer.view)
+        if seen.data == expected.data:
+            return time.monotonic() - start
+        if time.monotonic() > deadline:
+            count, first = seen.differences(expected)
+            raise AssertionError(f"{what}: not shown within {deadline - start:.0f} s; {count} pixels differ, "
+                                 f"first at (x, y, seen, expected) {first}")
+
+
+class ConvergedViewTest(ViewerCase):
+    """The system menu's Converged Image: one converged frame for each change
+    of the settings, exactly mirelo-render --converged, and nothing rendered
+    in between; chosen again, the passes."""
+
+    def test_the_converged_view_follows_the_controls_at_once(self):
+        with Viewer(self.lightfield) as probe:
+            w, h = probe.view.width, probe.view.height
+        steps = range(51, 59)
+        converged = {pos: render(self.lightfield, w, h, "--converged", "--translate-x", str(pos))
+                     for pos in (50, *steps)}
+        with Viewer(self.lightfield) as viewer:
+            viewer.wait_settled()
+            switch_converged_view(viewer)
+            self.assertViewBecomes(viewer, converged[50], "the converged image at the initial settings")
+            share = cpu_share(viewer)
+            self.assertLess(share, 0.10 * SLOWDOWN, "cores used by a converged view whose settings stay the same")
+
+            # Translate X a step at a time, each step's frame timed from the
+            # key to the screen; the screen is read straight from the X
+            # server, which takes a millisecond or two.
+            viewer.key("alt+t")
+            connection = x.DirectConnection()
+            try:
+                start = time.monotonic()
+                connection.screenshot(viewer.view)
+                grab = time.monotonic() - start
+                took = [time_to_view(connection, viewer, "Right", converged[pos], f"translate X {pos}")
+                        for pos in steps]
+            finally:
+                connection.close()
+            figures = ", ".join(f"{1000 * t:.0f}" for t in took)
+            print(f"\nms from a key to its converged frame on the screen: {figures} (a screenshot takes "
+                  f"{1000 * grab:.1f} ms)", file=sys.stderr)
+            # The best of the changes, which a busy machine leaves alone,
+            # shows within 100 ms; none is slow.
+            self.assertLess(min(took), 0.1 * SLOWDOWN, f"ms from key to frame: {figures}")
+            self.assertLess(max(took), 1.0 * SLOWDOWN, f"ms from key to frame: {figures}")
+
+            # The passes again: a view that refines, other than the converged image.
+            switch_converged_view(viewer)
+            last = converged[steps[-1]]
+
+            def another_pass():
+                seen = viewer.view_image()
+                return seen.data != last.data and not seen.uniform() and seen
+            first = x.wait_for(another_pass, 20, "the passes to show again")
+            last = first
+            x.wait_for(another_pass, 20, "the passes to refine the view")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+    def test_the_converged_view_stays_for_another_light_field(self):
+        other = sample(self.tmp.name, "other.lf", "5x5", "64x48")
+        with Viewer(self.lightfield) as viewer:
+            v = viewer.view
+            viewer.wait_settled()
+            switch_converged_view(viewer)
+            self.assertViewBecomes(viewer, render(self.lightfield, v.width, v.height, "--converged"),
+                                   "the converged image")
+            viewer.drop(other)
+            self.assertViewBecomes(viewer, render(other, v.width, v.height, "--converged"),
+                                   "the converged image of the light field dropped")
+            viewer.key("alt+f", "Right")
+            self.assertViewBecomes(viewer, render(other, v.width, v.height, "--converged", "--focus", "6"),
+                                   "its converged image at Focal Distance 6")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
 
 
 class KeyHammerTest(ViewerCase):
