@@ -8,6 +8,7 @@
 #include "app/SystemCommand.h"
 #include "app/ViewSteering.h"
 #include "lightfield/LightField.h"
+#include "render/core/FrameFit.h"
 #include "render/view/RedrawThread.h"
 #include "render/view/ViewPixelFormat.h"
 #include "render/view/ViewPresentation.h"
@@ -262,6 +263,14 @@ CRect CViewerDlg::ViewAreaRect() const {
     return rect;
 }
 
+CRect CViewerDlg::FrameRect() const {
+    // Where the render thread draws the frame: the same fit of the light
+    // field into the view.
+    const CRect view = ViewAreaRect();
+    const FittedFrame f = FitLightFieldFrame(view.Width(), view.Height(), *m_pLightField);
+    return CRect(view.left + f.x, view.top + f.y, view.left + f.x + f.width, view.top + f.y + f.height);
+}
+
 int CViewerDlg::SliderPos(int nID) const { return static_cast<int>(GetDlgItem(nID)->SendMessage(TBM_GETPOS, 0, 0)); }
 
 void CViewerDlg::SetSliderPos(int nID, int nPos) {
@@ -270,7 +279,8 @@ void CViewerDlg::SetSliderPos(int nID, int nPos) {
 }
 
 void CViewerDlg::OnLButtonDown(UINT nFlags, CPoint point) {
-    if (!ViewAreaRect().PtInRect(point)) {
+    // The picture is what the mouse takes hold of, not the grey around it.
+    if (!FrameRect().PtInRect(point)) {
         CDialog::OnLButtonDown(nFlags, point);
         return;
     }
@@ -286,7 +296,7 @@ void CViewerDlg::OnMouseMove(UINT nFlags, CPoint point) {
         CDialog::OnMouseMove(nFlags, point);
         return;
     }
-    const CRect view = ViewAreaRect();
+    const CRect view = FrameRect();
     CWnd* pX = GetDlgItem(IDC_TRANSLATE_X_SLIDER);
     CWnd* pY = GetDlgItem(IDC_TRANSLATE_Y_SLIDER);
     const int x = DraggedSliderPos(m_nDragStartX, point.x - m_ptDragStart.x, view.Width(),

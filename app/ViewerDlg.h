@@ -10,8 +10,8 @@ class CRedrawThread;
 // the controls on the right. It owns the light field and the render thread,
 // which reads the controls by itself and draws the view area; the dialog
 // reacts to no control. It opens another light field when one is dropped on
-// it or chosen with Ctrl+O, and moves the sliders when the mouse drags or
-// turns its wheel over the view area. Its system menu switches the view
+// it or chosen with Ctrl+O, and moves the sliders when the mouse drags the
+// picture or turns its wheel over the view area. Its system menu switches the view
 // between the progressive passes and the converged image.
 class CViewerDlg : public CDialog {
 public:
@@ -63,6 +63,7 @@ private:
     void StopRedrawThread();
     void ToggleConvergedView();
     CRect ViewAreaRect() const;  // in the client area, device pixels
+    CRect FrameRect() const;     // the frame's part of the view area, likewise
     int SliderPos(int nID) const;
     void SetSliderPos(int nID, int nPos);
 

@@ -76,8 +76,7 @@ void RenderConvergedView(const CLightField& lightField, const ViewSettings& sett
 }  // namespace
 
 void CRedrawThread::RenderLoop(ProgressiveRenderer& renderer, const ControlQuery& query) {
-    const ProgressiveRenderer::Frame view = renderer.GetFrame();  // for its size, which never changes
-    SliderPositions positions;                                    // the raw values behind the settings last read
+    SliderPositions positions;  // the raw values behind the settings last read
     const ControlQuery readControls = RecordingQuery(query, positions);
 
     // The passes: their pace, and the accumulation they add to, with its
@@ -106,7 +105,8 @@ void CRedrawThread::RenderLoop(ProgressiveRenderer& renderer, const ControlQuery
             framePending = false;  // a pass not shown yet stays unshown
             const Clock::time_point now = Clock::now();
             if (convergedSettings != settings) {
-                RenderConvergedView(*m_pLightField, settings, view.width, view.height, converged, pending);
+                RenderConvergedView(*m_pLightField, settings, m_placement.frame.width, m_placement.frame.height,
+                                    converged, pending);
                 pending.positions = positions;
                 pending.converged = true;
                 pending.passes = 0;
@@ -172,14 +172,12 @@ void CRedrawThread::RenderLoop(ProgressiveRenderer& renderer, const ControlQuery
 }
 
 void CRedrawThread::PresentAndPublish(ShownView& view) {
-    PresentFrame(
-        m_hDC, ProgressiveRenderer::Frame{view.pixels.empty() ? nullptr : view.pixels.data(), view.width, view.height});
+    PresentFrame(m_hDC, view.pixels.empty() ? nullptr : view.pixels.data(), m_placement);
     std::lock_guard<std::mutex> lock(m_shownMutex);
     std::swap(m_shown, view);
 }
 
 void CRedrawThread::PresentShownAgain() {
     // Only this thread writes m_shown, so it reads it without the lock.
-    PresentFrame(m_hDC, ProgressiveRenderer::Frame{m_shown.pixels.empty() ? nullptr : m_shown.pixels.data(),
-                                                   m_shown.width, m_shown.height});
+    PresentFrame(m_hDC, m_shown.pixels.empty() ? nullptr : m_shown.pixels.data(), m_placement);
 }

@@ -6,13 +6,15 @@
 #include "platform/Platform.h"
 #include "render/core/ViewSettings.h"
 #include "render/view/ShownView.h"
+#include "render/view/ViewPresentation.h"
 
 class CLightField;
 class ProgressiveRenderer;
 
 // The render thread: renders the view pass after pass with the settings read
 // from the viewer's controls, and presents the passes on the view area
-// through OpenGL. Its Run sets up the render loop (RenderLoop, in
+// through OpenGL, the frame in the largest rectangle of the light field's
+// shape that the view holds. Its Run sets up the render loop (RenderLoop, in
 // RedrawLoop.cpp); it has no message loop. The loop skips or slows passes
 // that cannot change the view, and abandons a pass at the stop. With
 // m_bConvergedView it shows the converged image instead: one frame for each
@@ -57,6 +59,8 @@ protected:
     static void ReportNoContext(const char* reason);
     // Without a context: sleeps in short steps until m_bStop.
     void WaitForStop();
+
+    ViewPlacement m_placement;  // the view's size and the frame's place in it, set once by Run
 
     mutable std::mutex m_shownMutex;
     ShownView m_shown;  // written by the render thread under m_shownMutex, which alone reads it without

@@ -171,6 +171,46 @@ def render(lightfield, width, height, *options):
         return x.Image.read(out)
 
 
+def image_size(lightfield):
+    """A light field file's image size, (sCount, tCount), or None when it holds no samples."""
+    with open(lightfield, "rb") as f:
+        counts = struct.unpack("<4i", f.read(16))
+    return counts[:2] if min(counts) > 0 else None
+
+
+def fit_frame(width, height, image):
+    """Where the viewer shows the frame of a light field of image size
+    (s, t) in a width x height view, as (x, y, w, h) from the view's top-left
+    corner: the largest centred rectangle of that shape, its free side
+    rounded to the nearest pixel (halves up); the whole view without samples."""
+    if image is None:
+        return 0, 0, width, height
+    s, t = image
+    if width * t <= height * s:
+        w, h = width, max(1, min(height, (2 * width * t + s) // (2 * s)))
+    else:
+        w, h = max(1, min(width, (2 * height * s + t) // (2 * t))), height
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def in_grey(width, height, frame, left, top):
+    """A width x height view of grey with frame in it at (left, top)."""
+    row = bytes(GREY) * width
+    rows = [row] * top
+    for y in range(frame.height):
+        line = frame.data[3 * frame.width * y:3 * frame.width * (y + 1)]
+        rows.append(row[:3 * left] + line + row[3 * (left + frame.width):])
+    rows += [row] * (height - top - frame.height)
+    return x.Image(width, height, b"".join(rows))
+
+
+def shown(lightfield, width, height, *options):
+    """The view as the viewer shows it: mirelo-render's frame at the fitted
+    size, in grey."""
+    left, top, w, h = fit_frame(width, height, image_size(lightfield))
+    return in_grey(width, height, render(lightfield, w, h, *options), left, top)
+
+
 class ViewerCase(unittest.TestCase):
     """A sample light field for the viewer to show. Each subclass can run on
     its own display (see CMakeLists.txt)."""
@@ -239,19 +279,19 @@ class ViewRenderTest(ViewerCase):
             w, h = viewer.view.width, viewer.view.height
             # Depth of field off (Alt+N): every pass is the same pinhole frame.
             viewer.key("alt+n")
-            self.assertViewBecomes(viewer, render(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1"),
+            self.assertViewBecomes(viewer, shown(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1"),
                                    "initial settings without depth of field")
 
             # Interpolation off (Alt+E).
             viewer.key("alt+e")
-            self.assertViewBecomes(viewer, render(self.lightfield, w, h, "--depth-of-field", "off",
+            self.assertViewBecomes(viewer, shown(self.lightfield, w, h, "--depth-of-field", "off",
                                                   "--interpolation", "off", "--passes", "1"), "interpolation off")
             viewer.key("alt+e")
 
             # Translate X (Alt+T) three steps right, Translate Y (Alt+R) two steps left.
             viewer.key("alt+t", "Right", "Right", "Right")
             viewer.key("alt+r", "Left", "Left")
-            expected = render(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1",
+            expected = shown(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1",
                               "--translate-x", "53", "--translate-y", "48")
             self.assertViewBecomes(viewer, expected, "translate X 53, Y 48")
             viewer.key("Escape")
@@ -263,10 +303,10 @@ class ViewRenderTest(ViewerCase):
         # competing with it for the processor.
         with Viewer(self.lightfield) as probe:
             w, h = probe.view.width, probe.view.height
-        default = render(self.lightfield, w, h, "--passes", "64", "--seed", "1")
-        near_focus = render(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--focus", "0")
-        small_aperture = render(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--dof-size", "4")
-        pinhole = render(self.lightfield, w, h, "--passes", "1", "--depth-of-field", "off")
+        default = shown(self.lightfield, w, h, "--passes", "64", "--seed", "1")
+        near_focus = shown(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--focus", "0")
+        small_aperture = shown(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--dof-size", "4")
+        pinhole = shown(self.lightfield, w, h, "--passes", "1", "--depth-of-field", "off")
 
         # The viewer seeds its aperture with the time in seconds when it
         # starts, as mirelo-render does without --seed: its first passes are
@@ -276,7 +316,7 @@ class ViewRenderTest(ViewerCase):
         started = int(time.time())
         with Viewer(self.lightfield) as viewer:
             self.assertEqual((viewer.view.width, viewer.view.height), (w, h))
-            early = [render(self.lightfield, w, h, "--passes", str(passes), "--seed", str(seed))
+            early = [shown(self.lightfield, w, h, "--passes", str(passes), "--seed", str(seed))
                      for seed in range(started, int(time.time()) + 1) for passes in (1, 2)]
 
             def past_the_first_passes():
@@ -298,7 +338,10 @@ class NoLightFieldTest(ViewerCase):
         for path in (fifo, image_fifo):
             if not os.path.exists(path):
                 os.mkfifo(path)
-        for args in ([], [os.path.join(self.tmp.name, "missing.lf")], [fifo], [image_fifo], ["/dev/zero"]):
+        # A file of a light field's shape whose camera grid is empty holds no samples either.
+        no_cameras = make_file(os.path.join(self.tmp.name, "no-cameras.lf"), light_field_header((128, 64, 0, 9)))
+        for args in ([], [os.path.join(self.tmp.name, "missing.lf")], [fifo], [image_fifo], ["/dev/zero"],
+                     [no_cameras]):
             with self.subTest(args=args), Viewer(*args) as viewer:
                 v = viewer.view
                 self.assertViewBecomes(viewer, grey(v), "a view with no light field")
@@ -357,10 +400,10 @@ class ImportedFolderTest(ViewerCase):
         with Viewer(folder) as viewer:
             w, h = viewer.view.width, viewer.view.height
             viewer.key("alt+n")
-            self.assertViewBecomes(viewer, render(packed, w, h, "--depth-of-field", "off", "--passes", "1"),
+            self.assertViewBecomes(viewer, shown(packed, w, h, "--depth-of-field", "off", "--passes", "1"),
                                    "the imported folder without depth of field")
             viewer.key("alt+t", "Right", "Right")
-            self.assertViewBecomes(viewer, render(packed, w, h, "--depth-of-field", "off", "--passes", "1",
+            self.assertViewBecomes(viewer, shown(packed, w, h, "--depth-of-field", "off", "--passes", "1",
                                                   "--translate-x", "52"), "translate X 52")
             viewer.key("Escape")
             self.assertEqual(viewer.wait_exit(), 0)
@@ -412,7 +455,7 @@ class OtherWindowsTest(ViewerCase):
             # view would stop following the controls now.
             viewer.key("alt+n")
             v = viewer.view
-            self.assertViewBecomes(viewer, render(self.lightfield, v.width, v.height, "--depth-of-field", "off",
+            self.assertViewBecomes(viewer, shown(self.lightfield, v.width, v.height, "--depth-of-field", "off",
                                                   "--passes", "1"),
                                    "the viewer after the About box, depth of field off")
             viewer.key("Escape")
@@ -458,7 +501,7 @@ class ConvergedViewTest(ViewerCase):
         with Viewer(self.lightfield) as probe:
             w, h = probe.view.width, probe.view.height
         steps = range(51, 59)
-        converged = {pos: render(self.lightfield, w, h, "--converged", "--translate-x", str(pos))
+        converged = {pos: shown(self.lightfield, w, h, "--converged", "--translate-x", str(pos))
                      for pos in (50, *steps)}
         with Viewer(self.lightfield) as viewer:
             viewer.wait_settled()
@@ -507,13 +550,13 @@ class ConvergedViewTest(ViewerCase):
             v = viewer.view
             viewer.wait_settled()
             switch_converged_view(viewer)
-            self.assertViewBecomes(viewer, render(self.lightfield, v.width, v.height, "--converged"),
+            self.assertViewBecomes(viewer, shown(self.lightfield, v.width, v.height, "--converged"),
                                    "the converged image")
             viewer.drop(other)
-            self.assertViewBecomes(viewer, render(other, v.width, v.height, "--converged"),
+            self.assertViewBecomes(viewer, shown(other, v.width, v.height, "--converged"),
                                    "the converged image of the light field dropped")
             viewer.key("alt+f", "Right")
-            self.assertViewBecomes(viewer, render(other, v.width, v.height, "--converged", "--focus", "6"),
+            self.assertViewBecomes(viewer, shown(other, v.width, v.height, "--converged", "--focus", "6"),
                                    "its converged image at Focal Distance 6")
             viewer.key("Escape")
             self.assertEndsQuietly(viewer)
@@ -534,7 +577,7 @@ class KeyHammerTest(ViewerCase):
             x.run("xdotool", "key", "--clearmodifiers", "--delay", "2", "--repeat", str(rounds), *round_trip,
                   timeout=300)
             v = viewer.view
-            self.assertViewBecomes(viewer, render(self.lightfield, v.width, v.height, "--depth-of-field", "off",
+            self.assertViewBecomes(viewer, shown(self.lightfield, v.width, v.height, "--depth-of-field", "off",
                                                   "--passes", "1"), "the view after the keys, depth of field off")
             viewer.key("Escape")
             self.assertEndsQuietly(viewer)
@@ -650,7 +693,7 @@ def _cmdline(pid):
 
 def pinhole(lightfield, view, *options):
     """The frame without depth of field, which every pass repeats."""
-    return render(lightfield, view.width, view.height, "--depth-of-field", "off", "--passes", "1", *options)
+    return shown(lightfield, view.width, view.height, "--depth-of-field", "off", "--passes", "1", *options)
 
 
 def make_file(path, data):
@@ -819,14 +862,14 @@ class LocaleTest(ViewerCase):
         # that of the floats misread.
         with Viewer(self.lightfield) as probe:
             w, h = probe.view.width, probe.view.height
-        right = render(self.lightfield, w, h, "--passes", "64", "--seed", "1")
-        wrong = render(self.misread, w, h, "--passes", "64", "--seed", "1")
+        right = shown(self.lightfield, w, h, "--passes", "64", "--seed", "1")
+        wrong = shown(self.misread, w, h, "--passes", "64", "--seed", "1")
         self.assertGreater(right.mean_abs_difference(wrong), 1.0, "the misread floats must show")
         for locale in COMMA_LOCALES:
             with self.subTest(locale=locale):
                 started = int(time.time())
                 with Viewer(self.unpacked, env=in_locale(locale)) as viewer:
-                    early = [render(self.lightfield, w, h, "--passes", str(passes), "--seed", str(seed))
+                    early = [shown(self.lightfield, w, h, "--passes", str(passes), "--seed", str(seed))
                              for seed in range(started, int(time.time()) + 1) for passes in (1, 2)]
 
                     def past_the_first_passes():
@@ -856,10 +899,69 @@ class EndOfOptionsTest(ViewerCase):
 
 def drag_pos(start, pixels, extent, sign):
     """A slider's position after a drag, as the viewer computes it: a drag
-    across the whole view spans the slider's range of 0 to 100."""
+    across the whole picture spans the slider's range of 0 to 100."""
     moved = pixels * 100 * sign
     steps = (abs(moved) + extent // 2) // extent
     return min(100, max(0, start + (steps if moved >= 0 else -steps)))
+
+
+def frame_on_screen(viewer, lightfield):
+    """Where the view shows the picture of lightfield, on the screen."""
+    v = viewer.view
+    left, top, w, h = fit_frame(v.width, v.height, image_size(lightfield))
+    return x.Geometry(v.x + left, v.y + top, w, h)
+
+
+def drag(x0, y0, dx, dy):
+    """A drag with the left button from (x0, y0) by (dx, dy), in two moves."""
+    x.move_pointer(x0, y0)
+    x.run("xdotool", "mousedown", "1")
+    x.move_pointer(x0 + dx // 2, y0 + dy // 2)
+    x.move_pointer(x0 + dx, y0 + dy)
+    x.run("xdotool", "mouseup", "1")
+
+
+class TrueShapeTest(ViewerCase):
+    """Every light field keeps its shape: the largest rectangle of it that the
+    view holds, centred, grey around it; in it, exactly mirelo-render's frame
+    of that size, in either view; and the mouse takes hold of the picture,
+    not the grey."""
+
+    def test_each_shape_shows_whole_and_is_dragged_by_its_picture(self):
+        tmp = self.tmp.name
+        cases = [
+            ("1:1", self.lightfield),
+            ("2:1", sample(tmp, "wide.lf", "5x5", "128x64")),
+            ("1:2", sample(tmp, "tall.lf", "5x5", "64x128")),
+            ("much smaller than the view", sample(tmp, "tiny.lf", "3x3", "16x12")),
+        ]
+        for name, lightfield in cases:
+            with self.subTest(shape=name), Viewer(lightfield) as viewer:
+                v = viewer.view
+                f = frame_on_screen(viewer, lightfield)
+                self.assertNotEqual((f.width, f.height), (v.width, v.height), "the premise: a shape not the view's")
+                viewer.wait_settled()
+                switch_converged_view(viewer)
+                self.assertViewBecomes(viewer, shown(lightfield, v.width, v.height, "--converged"),
+                                       f"{name}: the converged image")
+                switch_converged_view(viewer)
+                viewer.key("alt+n")
+                self.assertViewBecomes(viewer, pinhole(lightfield, v), f"{name}: the passes without depth of field")
+
+                # A drag spans the picture, not the view; one from the grey
+                # moves nothing, which the drag after it would show.
+                centre = (f.x + f.width // 2, f.y + f.height // 2)
+                grey_side = (v.x + 2, centre[1]) if f.x > v.x else (centre[0], v.y + 2)
+                tx, ty = 50, 50
+                for start, (fx, fy) in ((centre, (0.25, 0.1)), (grey_side, (0.3, 0.3)), (centre, (-0.1, -0.3))):
+                    dx, dy = round(fx * f.width), round(fy * f.height)
+                    drag(*start, dx, dy)
+                    if start == centre:
+                        tx, ty = drag_pos(tx, dx, f.width, -1), drag_pos(ty, dy, f.height, +1)
+                self.assertViewBecomes(viewer, pinhole(lightfield, v, "--translate-x", str(tx), "--translate-y",
+                                                       str(ty)), f"{name}: dragged to translate X {tx}, Y {ty}")
+                viewer.key("Escape")
+                self.assertEndsQuietly(viewer)
 
 
 class MouseTest(ViewerCase):
@@ -867,31 +969,30 @@ class MouseTest(ViewerCase):
         with Viewer(self.lightfield) as viewer:
             v = viewer.view
             viewer.key("alt+n")
-            cx, cy = viewer.centre()
+            f = frame_on_screen(viewer, self.lightfield)
+            cx, cy = f.x + f.width // 2, f.y + f.height // 2
             g = x.geometry(viewer.window)
             background = (g.x + g.width - 20, g.y + g.height - 10)  # below the sliders
-            # Drags, in parts of the view's size, from the view's centre or
-            # from where given; the scene follows the pointer, so a drag to
-            # the right lowers Translate X and one down raises Translate Y.
+            beside = (v.x + (f.x - v.x) // 2, cy)  # in the grey left of the square picture
+            # Drags, in parts of the picture's size, from its centre or from
+            # where given; the scene follows the pointer, so a drag to the
+            # right lowers Translate X and one down raises Translate Y.
             cases = [
                 ("a quarter to the right", None, (0.25, 0)),
                 ("a tenth up", None, (0, -0.1)),
                 ("left and down, past the view's edges", None, (-1.5, 1.5)),
                 ("from the background: no change", background, (-0.5, -0.5)),
+                ("from the grey beside the picture: no change", beside, (0.5, 0.2)),
                 ("a little right and up", None, (0.13, -0.07)),
             ]
             tx, ty = 50, 50
             for name, start, (fx, fy) in cases:
                 with self.subTest(drag=name):
                     x0, y0 = start or (cx, cy)
-                    dx, dy = round(fx * v.width), round(fy * v.height)
-                    x.move_pointer(x0, y0)
-                    x.run("xdotool", "mousedown", "1")
-                    x.move_pointer(x0 + dx // 2, y0 + dy // 2)
-                    x.move_pointer(x0 + dx, y0 + dy)
-                    x.run("xdotool", "mouseup", "1")
+                    dx, dy = round(fx * f.width), round(fy * f.height)
+                    drag(x0, y0, dx, dy)
                     if start is None:
-                        tx, ty = drag_pos(tx, dx, v.width, -1), drag_pos(ty, dy, v.height, +1)
+                        tx, ty = drag_pos(tx, dx, f.width, -1), drag_pos(ty, dy, f.height, +1)
                     self.assertViewBecomes(viewer, pinhole(self.lightfield, v, "--translate-x", str(tx),
                                                            "--translate-y", str(ty)),
                                            f"{name}: translate X {tx}, Y {ty}")
