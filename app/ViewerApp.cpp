@@ -50,6 +50,7 @@ BOOL CViewerApp::InitInstance() {
     // long load shows the loading window, and a cancel there ends the program.
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
+    dlg.m_strLightFieldPath = cmdInfo.m_strFileName;
     dlg.m_pLightField = LoadLightFieldShowingProgress(cmdInfo.m_strFileName, nullptr);
     if (dlg.m_pLightField == nullptr) return FALSE;
 

@@ -1,11 +1,14 @@
 #include "app/ViewerDlg.h"
 
+#include <filesystem>
+#include <new>
 #include <string>
 
 #include "app/AboutDlg.h"
 #include "app/IconPlacement.h"
 #include "app/LightFieldOpening.h"
 #include "app/SystemCommand.h"
+#include "app/ViewSaving.h"
 #include "app/ViewSteering.h"
 #include "lightfield/LightField.h"
 #include "render/core/FrameFit.h"
@@ -21,9 +24,21 @@ const char kOpenFilter[] =
     "Light fields (*.lf)|*.lf|Images (*.png;*.jpg;*.jpeg;*.bmp;*.ppm;*.tif;*.tiff)|"
     "*.png;*.jpg;*.jpeg;*.bmp;*.ppm;*.tif;*.tiff|All files (*)|*||";
 
+// What Save View As offers.
+const char kSaveFilter[] = "PNG images (*.png)|*.png||";
+
 const ACCEL kAccelerators[] = {
     {FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN},
+    {FVIRTKEY | FCONTROL, 'S', ID_FILE_SAVE_AS},
+    {FVIRTKEY | FCONTROL, 'C', ID_EDIT_COPY},
 };
+
+// Appends a text item of the string table to the menu; none when the text is empty.
+void AppendMenuText(CMenu& menu, UINT nID, UINT nIDString) {
+    CString text;
+    text.LoadString(nIDString);
+    if (!text.IsEmpty()) menu.AppendMenu(MF_STRING, nID, text);
+}
 
 // Grabbing the scene: the content under the pointer follows it. Raising
 // Translate X moves the scene's nearer surfaces left in the view, raising
@@ -65,6 +80,8 @@ BEGIN_MESSAGE_MAP(CViewerDlg, CDialog)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+    ON_COMMAND(ID_FILE_SAVE_AS, OnSaveViewAs)
+    ON_COMMAND(ID_EDIT_COPY, OnCopyView)
     ON_WM_DROPFILES()
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
@@ -76,15 +93,16 @@ END_MESSAGE_MAP()
 BOOL CViewerDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
-    // The system menu: the view's own item, then the About item at the end.
+    // The system menu: the file commands and the view's own item, then the
+    // About item at the end.
     CMenu* pSysMenu = GetSystemMenu(FALSE);
     if (pSysMenu != nullptr) {
-        CString strConvergedMenu;
-        strConvergedMenu.LoadString(IDS_CONVERGED_VIEW);
-        if (!strConvergedMenu.IsEmpty()) {
-            pSysMenu->AppendMenu(MF_SEPARATOR);
-            pSysMenu->AppendMenu(MF_STRING, IDM_CONVERGED_VIEW, strConvergedMenu);
-        }
+        pSysMenu->AppendMenu(MF_SEPARATOR);
+        AppendMenuText(*pSysMenu, IDM_OPEN, IDS_OPEN);
+        AppendMenuText(*pSysMenu, IDM_SAVE_VIEW, IDS_SAVE_VIEW);
+        AppendMenuText(*pSysMenu, IDM_COPY_VIEW, IDS_COPY_VIEW);
+        pSysMenu->AppendMenu(MF_SEPARATOR);
+        AppendMenuText(*pSysMenu, IDM_CONVERGED_VIEW, IDS_CONVERGED_VIEW);
         CString strAboutMenu;
         strAboutMenu.LoadString(IDS_ABOUTBOX);
         if (!strAboutMenu.IsEmpty()) {
@@ -155,6 +173,12 @@ void CViewerDlg::OnSysCommand(UINT nID, LPARAM lParam) {
         dlgAbout.DoModal();
     } else if (SystemCommandOf(nID) == IDM_CONVERGED_VIEW) {
         ToggleConvergedView();
+    } else if (SystemCommandOf(nID) == IDM_OPEN) {
+        OnFileOpen();
+    } else if (SystemCommandOf(nID) == IDM_SAVE_VIEW) {
+        OnSaveViewAs();
+    } else if (SystemCommandOf(nID) == IDM_COPY_VIEW) {
+        OnCopyView();
     } else {
         CDialog::OnSysCommand(nID, lParam);
     }
@@ -230,6 +254,7 @@ void CViewerDlg::OpenLightField(const CString& path) {
     // field goes, and the memory is free before the next one loads.
     StopRedrawThread();
     delete m_pLightField;
+    m_strLightFieldPath = path;
     m_pLightField = LoadLightFieldShowingProgress(path, this);
     if (m_pLightField == nullptr) m_pLightField = new CLightField(std::string());  // cancelled: grey
     StartRedrawThread();
@@ -237,7 +262,67 @@ void CViewerDlg::OpenLightField(const CString& path) {
 
 void CViewerDlg::OnFileOpen() {
     CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kOpenFilter, this);
+    const CString folder = LightFieldFolder();
+    if (!folder.IsEmpty()) dlg.m_ofn.lpstrInitialDir = folder;
     if (dlg.DoModal() == IDOK) OpenLightField(dlg.GetPathName());
+}
+
+CString CViewerDlg::LightFieldFolder() const {
+    // The folder that holds the light field (a file, or a folder of views).
+    const std::string path = AbsoluteLightFieldPath(m_strLightFieldPath.GetString());
+    if (path.empty()) return CString();
+    return CString(std::filesystem::path(path).parent_path().string());
+}
+
+// --- Keeping the view ----------------------------------------------------------
+
+BOOL CViewerDlg::CopyShownView(ShownView& view) {
+    // What the render thread presented last: the frame as it is on screen.
+    if (m_pRedrawThread != nullptr) {
+        try {
+            view = m_pRedrawThread->GetShownView();
+        } catch (const std::bad_alloc&) {
+            AfxMessageBox("There is not enough memory to copy the view.", MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+    }
+    if (view.pixels.empty()) {
+        AfxMessageBox("The view shows no picture.", MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CViewerDlg::OnSaveViewAs() {
+    // The view as it is now: it may refine while the dialog is open.
+    ShownView view;
+    if (!CopyShownView(view)) return;
+    const std::string stem = std::filesystem::path(m_strLightFieldPath.GetString()).stem().string();
+    const CString name((stem.empty() ? std::string("view") : stem) + ".png");
+    CFileDialog dlg(FALSE, "png", name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kSaveFilter, this);
+    dlg.m_ofn.lpstrTitle = "Save View As";
+    const CString folder = LightFieldFolder();
+    if (!folder.IsEmpty()) dlg.m_ofn.lpstrInitialDir = folder;
+    if (dlg.DoModal() != IDOK) return;
+    std::string error;
+    bool saved = false;
+    try {
+        saved = SaveViewAsPng(view, m_strLightFieldPath.GetString(), dlg.GetPathName().GetString(), error);
+    } catch (const std::bad_alloc&) {
+        error = "There is not enough memory to save the view.";
+    }
+    if (!saved) AfxMessageBox(error.c_str(), MB_ICONEXCLAMATION);
+}
+
+void CViewerDlg::OnCopyView() {
+    ShownView view;
+    if (!CopyShownView(view)) return;
+    bool copied = false;
+    try {
+        copied = CopyViewToClipboard(view);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!copied) AfxMessageBox("The view could not be put on the clipboard.", MB_ICONEXCLAMATION);
 }
 
 void CViewerDlg::OnDropFiles(HDROP hDropInfo) {

@@ -10,6 +10,8 @@ packages=(
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick fonts-dejavu-core python3
   # the headless Wayland compositor and its screenshooter (scripts/with-wayland.sh)
   weston
+  # what the GUI tests read the viewer's copied view from the clipboard with
+  xclip
   # the numpy peer of the converged renderer's benchmark (bench/shift_and_sum.py)
   python3-numpy
   # the comma-decimal locales the locale tests run the viewer in, and the

@@ -128,6 +128,8 @@ static_assert(TBM_GETPOS == WM_USER, "a trackbar's first message is WM_USER");
 #define IDOK 1
 #define IDCANCEL 2
 #define ID_FILE_OPEN 0xE101
+#define ID_FILE_SAVE_AS 0xE104
+#define ID_EDIT_COPY 0xE122
 #define ID_HELP 0xE146
 
 // Notifications carried in the high word of WM_COMMAND's wParam.
@@ -209,6 +211,7 @@ static_assert(TBM_GETPOS == WM_USER, "a trackbar's first message is WM_USER");
 
 // File dialogs (CFileDialog's flags).
 #define OFN_READONLY 0x00000001L
+#define OFN_OVERWRITEPROMPT 0x00000002L
 #define OFN_HIDEREADONLY 0x00000004L
 #define OFN_PATHMUSTEXIST 0x00000800L
 #define OFN_FILEMUSTEXIST 0x00001000L

@@ -11,6 +11,7 @@ import argparse
 import os
 import random
 import re
+import shlex
 import signal
 import struct
 import subprocess
@@ -18,6 +19,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 import xdnd
 import xsession as x
@@ -558,6 +560,164 @@ class ConvergedViewTest(ViewerCase):
             viewer.key("alt+f", "Right")
             self.assertViewBecomes(viewer, shown(other, v.width, v.height, "--converged", "--focus", "6"),
                                    "its converged image at Focal Distance 6")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+
+def png_texts(path):
+    """The text chunks of a PNG file, as {key: text}: tEXt, zTXt and iTXt alike."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise AssertionError(f"{path} is no PNG file")
+    texts, pos = {}, 8
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind in (b"tEXt", b"zTXt", b"iTXt"):
+            key, rest = body.split(b"\0", 1)
+            if kind == b"tEXt":
+                text = rest.decode("latin-1")
+            elif kind == b"zTXt":
+                text = zlib.decompress(rest[1:]).decode("latin-1")
+            else:
+                compressed, rest = rest[0], rest[2:]
+                _language, _translated, text = rest.split(b"\0", 2)
+                text = (zlib.decompress(text) if compressed else text).decode()
+            texts[key.decode("latin-1")] = text
+    return texts
+
+
+def decoded(png):
+    """A PNG file's image, from its bytes."""
+    ppm = subprocess.run(["convert", "png:-", "-depth", "8", "ppm:-"], input=png, check=True, capture_output=True,
+                         timeout=20).stdout
+    return x.Image.from_ppm(ppm)
+
+
+def render_again(command):
+    """The image a saved view's command line renders, written elsewhere."""
+    words = shlex.split(command)
+    if words[0] != "mirelo-render" or "-o" not in words:
+        raise AssertionError(f"not a mirelo-render command with -o: {command}")
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "again.ppm")
+        words[0], words[words.index("-o") + 1] = TOOLS["render"], out
+        subprocess.run(words, check=True, capture_output=True, timeout=120)
+        return x.Image.read(out)
+
+
+def save_view(viewer, name):
+    """Saves the view with Ctrl+S under name, typed into the dialog, and
+    waits until the dialog has closed."""
+    viewer.key("ctrl+s")
+    dialog = x.wait_for(lambda: x.windows_named("Save View As", viewer.process.pid), 10,
+                        'the window "Save View As"')[0]
+    x.activate(dialog)
+    x.key("ctrl+a")
+    x.run("xdotool", "type", "--delay", "20", name)
+    x.key("Return")
+    x.wait_for(lambda: not x.windows_named("Save View As", viewer.process.pid), 10, "the dialog to close")
+
+
+def clipboard_image():
+    """The image on the clipboard, as xclip reads it; None while there is none."""
+    got = subprocess.run(["xclip", "-selection", "clipboard", "-target", "image/png", "-out"], capture_output=True,
+                         timeout=20)
+    return decoded(got.stdout) if got.returncode == 0 and got.stdout else None
+
+
+class KeepingTheViewTest(ViewerCase):
+    """Save View As (Ctrl+S) and Copy View (Ctrl+C), also from the system
+    menu: the frame as shown, and texts that render it again."""
+
+    def test_a_saved_view_is_the_screen_and_its_texts_render_it_again(self):
+        elsewhere = os.path.join(self.tmp.name, "elsewhere")
+        os.makedirs(elsewhere, exist_ok=True)
+        folder = os.path.dirname(os.path.abspath(self.lightfield))
+        # Started in another folder: a bare name saves into the light
+        # field's, where the dialog starts.
+        with Viewer(self.lightfield, cwd=elsewhere) as viewer:
+            v = viewer.view
+            f = frame_on_screen(viewer, self.lightfield)
+            viewer.wait_settled()
+            # The passes start over at Focal Distance 6, from wherever the
+            # aperture generator has got to by then.
+            viewer.key("alt+f", "Right")
+            x.wait_for(lambda: not viewer.view_image().uniform(), 20, "the view at Focal Distance 6")
+            cases = [
+                ("passes", None),
+                ("converged", lambda: switch_converged_view(viewer)),
+                ("pinhole", lambda: (switch_converged_view(viewer), viewer.key("alt+n"))),
+            ]
+            for name, prepare in cases:
+                with self.subTest(view=name):
+                    if prepare:
+                        prepare()
+                    if name == "converged":
+                        self.assertViewBecomes(viewer, shown(self.lightfield, v.width, v.height, "--converged",
+                                                             "--focus", "6"), "the converged image")
+                    elif name == "pinhole":
+                        self.assertViewBecomes(viewer, pinhole(self.lightfield, v, "--focus", "6"), "the pinhole view")
+                    save_view(viewer, f"{name}.png")
+                    path = os.path.join(folder, f"{name}.png")
+                    x.wait_for(lambda: os.path.exists(path), 10, f"{path} to be written")
+                    with open(path, "rb") as png:
+                        image = decoded(png.read())
+                    self.assertEqual((image.width, image.height), (f.width, f.height), "the frame's size")
+                    texts = png_texts(path)
+                    expected = {"Light Field": os.path.abspath(self.lightfield), "Depth of Field": "1",
+                                "Focal Distance": "6", "Translate X": "50", "Translate Y": "50",
+                                "Enable Interpolation": "on", "Enable Depth of Field": "off" if name == "pinhole"
+                                else "on"}
+                    self.assertEqual({k: texts.get(k) for k in expected}, expected, f"the texts: {texts}")
+                    if name == "converged":
+                        self.assertEqual(texts.get("Passes"), "converged")
+                    else:
+                        self.assertGreaterEqual(int(texts["Passes"]), 1)
+                        int(texts["Seed"])
+                    again = render_again(texts["Command"])
+                    count, first = again.differences(image)
+                    self.assertEqual(count, 0, f"{texts['Command']} renders {count} pixels otherwise; first at "
+                                               f"(x, y, again, saved) {first}")
+                    if name != "passes":  # a view that stays: the screen still shows what was saved
+                        seen = x.screenshot(f)
+                        self.assertEqual(seen.differences(image)[0], 0, "the saved image is not the screen's")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+        self.assertEqual(os.listdir(elsewhere), [], "written into the viewer's own folder")
+
+    def test_copy_view_and_the_system_menu(self):
+        with Viewer(self.lightfield) as viewer:
+            v = viewer.view
+            f = frame_on_screen(viewer, self.lightfield)
+            viewer.wait_settled()
+            viewer.key("alt+n")
+            self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the pinhole view")
+            viewer.key("ctrl+c")
+            copied = x.wait_for(clipboard_image, 10, "an image on the clipboard")
+            self.assertEqual(copied.data, x.screenshot(f).data, "the clipboard's image is not the screen's")
+
+            # The menu's items, by their mnemonics: Copy View, Save View As and Open.
+            viewer.key("alt+t", "Right", "Right")
+            expected = pinhole(self.lightfield, v, "--translate-x", "52")
+            self.assertViewBecomes(viewer, expected, "translate X 52")
+            open_system_menu(viewer)
+            x.key("v")
+            copied = x.wait_for(lambda: (lambda c: c if c and c.data != copied.data else None)(clipboard_image()), 10,
+                                "the image at translate X 52 on the clipboard")
+            self.assertEqual(copied.data, x.screenshot(f).data, "the clipboard's image is not the screen's")
+            for key, title in (("s", "Save View As"), ("o", "Open")):
+                with self.subTest(item=title):
+                    open_system_menu(viewer)
+                    x.key(key)
+                    dialog = x.wait_for(lambda: x.windows_named(title, viewer.process.pid), 10,
+                                        f'the window "{title}"')[0]
+                    x.activate(dialog)
+                    x.key("Escape")
+                    x.wait_for(lambda: not x.windows_named(title, viewer.process.pid), 10, "the dialog to close")
+            self.assertViewBecomes(viewer, expected, "the view after the dialogs")
             viewer.key("Escape")
             self.assertEndsQuietly(viewer)
 
