@@ -381,13 +381,13 @@ void CViewerDlg::OnMouseMove(UINT nFlags, CPoint point) {
         CDialog::OnMouseMove(nFlags, point);
         return;
     }
-    const CRect view = FrameRect();
+    const CRect frame = FrameRect();
     CWnd* pX = GetDlgItem(IDC_TRANSLATE_X_SLIDER);
     CWnd* pY = GetDlgItem(IDC_TRANSLATE_Y_SLIDER);
-    const int x = DraggedSliderPos(m_nDragStartX, point.x - m_ptDragStart.x, view.Width(),
+    const int x = DraggedSliderPos(m_nDragStartX, point.x - m_ptDragStart.x, frame.Width(),
                                    static_cast<int>(pX->SendMessage(TBM_GETRANGEMIN)),
                                    static_cast<int>(pX->SendMessage(TBM_GETRANGEMAX)), kDragSignX);
-    const int y = DraggedSliderPos(m_nDragStartY, point.y - m_ptDragStart.y, view.Height(),
+    const int y = DraggedSliderPos(m_nDragStartY, point.y - m_ptDragStart.y, frame.Height(),
                                    static_cast<int>(pY->SendMessage(TBM_GETRANGEMIN)),
                                    static_cast<int>(pY->SendMessage(TBM_GETRANGEMAX)), kDragSignY);
     if (x != SliderPos(IDC_TRANSLATE_X_SLIDER)) SetSliderPos(IDC_TRANSLATE_X_SLIDER, x);
