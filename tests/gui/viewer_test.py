@@ -650,6 +650,8 @@ class KeepingTheViewTest(ViewerCase):
                 ("passes", None),
                 ("converged", lambda: switch_converged_view(viewer)),
                 ("pinhole", lambda: (switch_converged_view(viewer), viewer.key("alt+n"))),
+                # The passes once more, after the converged image: still exactly mirelo-render's.
+                ("passes again", lambda: viewer.key("alt+n")),
             ]
             for name, prepare in cases:
                 with self.subTest(view=name):
@@ -659,9 +661,13 @@ class KeepingTheViewTest(ViewerCase):
                         self.assertViewBecomes(viewer, shown(self.lightfield, v.width, v.height, "--converged",
                                                              "--focus", "6"), "the converged image")
                     elif name == "pinhole":
-                        self.assertViewBecomes(viewer, pinhole(self.lightfield, v, "--focus", "6"), "the pinhole view")
-                    save_view(viewer, f"{name}.png")
-                    path = os.path.join(folder, f"{name}.png")
+                        still = pinhole(self.lightfield, v, "--focus", "6")
+                        self.assertViewBecomes(viewer, still, "the pinhole view")
+                    elif name == "passes again":
+                        x.wait_for(lambda: viewer.view_image().data != still.data, 20, "the passes to show again")
+                    file_name = name.replace(" ", "-") + ".png"
+                    save_view(viewer, file_name)
+                    path = os.path.join(folder, file_name)
                     x.wait_for(lambda: os.path.exists(path), 10, f"{path} to be written")
                     with open(path, "rb") as png:
                         image = decoded(png.read())
@@ -674,6 +680,7 @@ class KeepingTheViewTest(ViewerCase):
                     self.assertEqual({k: texts.get(k) for k in expected}, expected, f"the texts: {texts}")
                     if name == "converged":
                         self.assertEqual(texts.get("Passes"), "converged")
+                        self.assertNotIn("Seed", texts)
                     else:
                         self.assertGreaterEqual(int(texts["Passes"]), 1)
                         int(texts["Seed"])
@@ -681,7 +688,7 @@ class KeepingTheViewTest(ViewerCase):
                     count, first = again.differences(image)
                     self.assertEqual(count, 0, f"{texts['Command']} renders {count} pixels otherwise; first at "
                                                f"(x, y, again, saved) {first}")
-                    if name != "passes":  # a view that stays: the screen still shows what was saved
+                    if not name.startswith("passes"):  # a view that stays: the screen still shows what was saved
                         seen = x.screenshot(f)
                         self.assertEqual(seen.differences(image)[0], 0, "the saved image is not the screen's")
             viewer.key("Escape")
