@@ -95,6 +95,8 @@ class Viewer:
             same, last[0] = repr(g) == last[0], repr(g)
             return same and x.focused_window() == self.window and not self.view_image().uniform()
         x.wait_for(settled, 20, "the viewer to settle and draw its view")
+        # Where the view is now, should the window manager have moved the window since it was found.
+        self.view = self._find_view_area()
 
     def wait_for_view(self, expected, timeout=30):
         """The view once it shows expected, or the last one seen after timeout seconds."""
@@ -639,9 +641,9 @@ class KeepingTheViewTest(ViewerCase):
         # Started in another folder: a bare name saves into the light
         # field's, where the dialog starts.
         with Viewer(self.lightfield, cwd=elsewhere) as viewer:
+            viewer.wait_settled()
             v = viewer.view
             f = frame_on_screen(viewer, self.lightfield)
-            viewer.wait_settled()
             # The passes start over at Focal Distance 6, from wherever the
             # aperture generator has got to by then.
             viewer.key("alt+f", "Right")
@@ -697,9 +699,9 @@ class KeepingTheViewTest(ViewerCase):
 
     def test_copy_view_and_the_system_menu(self):
         with Viewer(self.lightfield) as viewer:
+            viewer.wait_settled()
             v = viewer.view
             f = frame_on_screen(viewer, self.lightfield)
-            viewer.wait_settled()
             viewer.key("alt+n")
             self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the pinhole view")
             viewer.key("ctrl+c")
@@ -1104,10 +1106,10 @@ class TrueShapeTest(ViewerCase):
         ]
         for name, lightfield in cases:
             with self.subTest(shape=name), Viewer(lightfield) as viewer:
+                viewer.wait_settled()
                 v = viewer.view
                 f = frame_on_screen(viewer, lightfield)
                 self.assertNotEqual((f.width, f.height), (v.width, v.height), "the premise: a shape not the view's")
-                viewer.wait_settled()
                 switch_converged_view(viewer)
                 self.assertViewBecomes(viewer, shown(lightfield, v.width, v.height, "--converged"),
                                        f"{name}: the converged image")
