@@ -72,6 +72,7 @@ BOOL CViewerApp::InitInstance() {
         LightFieldOpened opened = OpenLightFieldAskingLayout(source, nullptr);
         if (opened.cancelled) return FALSE;
         if (!opened.lightField) std::fprintf(stderr, "mirelo: %s\n", opened.error.c_str());
+        if (opened.lightField) dlg.m_strLightFieldPath = cmdInfo.m_strFileName;
         dlg.m_pLightField = opened.lightField.release();
     }
 

@@ -2,14 +2,17 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "app/AboutDlg.h"
 #include "app/IconPlacement.h"
 #include "app/LightFieldOpening.h"
 #include "app/SystemCommand.h"
+#include "app/ViewSaving.h"
 #include "app/ViewSteering.h"
 #include "lightfield/LightField.h"
+#include "render/core/FrameFit.h"
 #include "render/view/RedrawThread.h"
 #include "render/view/ViewPixelFormat.h"
 #include "render/view/ViewPresentation.h"
@@ -24,9 +27,21 @@ const char kOpenFilter[] =
     "*.png;*.jpg;*.jpeg;*.bmp;*.ppm;*.tif;*.tiff|"
     "Arrays (*.h5;*.hdf5;*.he5;*.mat;*.npy)|*.h5;*.hdf5;*.he5;*.mat;*.npy|All files (*)|*||";
 
+// What Save View As offers.
+const char kSaveFilter[] = "PNG images (*.png)|*.png||";
+
 const ACCEL kAccelerators[] = {
     {FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN},
+    {FVIRTKEY | FCONTROL, 'S', ID_FILE_SAVE_AS},
+    {FVIRTKEY | FCONTROL, 'C', ID_EDIT_COPY},
 };
+
+// Appends a text item of the string table to the menu; none when the text is empty.
+void AppendMenuText(CMenu& menu, UINT nID, UINT nIDString) {
+    CString text;
+    text.LoadString(nIDString);
+    if (!text.IsEmpty()) menu.AppendMenu(MF_STRING, nID, text);
+}
 
 // Grabbing the scene: the content under the pointer follows it. Raising
 // Translate X moves the scene's nearer surfaces left in the view, raising
@@ -48,6 +63,7 @@ CViewerDlg::CViewerDlg(CWnd* pParent)
       m_hAccel(nullptr),
       m_pLightField(nullptr),
       m_pRedrawThread(nullptr),
+      m_bConvergedView(FALSE),
       m_bDragging(FALSE),
       m_nDragStartX(0),
       m_nDragStartY(0),
@@ -67,6 +83,8 @@ BEGIN_MESSAGE_MAP(CViewerDlg, CDialog)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+    ON_COMMAND(ID_FILE_SAVE_AS, OnSaveViewAs)
+    ON_COMMAND(ID_EDIT_COPY, OnCopyView)
     ON_WM_DROPFILES()
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
@@ -78,9 +96,16 @@ END_MESSAGE_MAP()
 BOOL CViewerDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
-    // The About item goes at the end of the system menu.
+    // The system menu: the file commands and the view's own item, then the
+    // About item at the end.
     CMenu* pSysMenu = GetSystemMenu(FALSE);
     if (pSysMenu != nullptr) {
+        pSysMenu->AppendMenu(MF_SEPARATOR);
+        AppendMenuText(*pSysMenu, IDM_OPEN, IDS_OPEN);
+        AppendMenuText(*pSysMenu, IDM_SAVE_VIEW, IDS_SAVE_VIEW);
+        AppendMenuText(*pSysMenu, IDM_COPY_VIEW, IDS_COPY_VIEW);
+        pSysMenu->AppendMenu(MF_SEPARATOR);
+        AppendMenuText(*pSysMenu, IDM_CONVERGED_VIEW, IDS_CONVERGED_VIEW);
         CString strAboutMenu;
         strAboutMenu.LoadString(IDS_ABOUTBOX);
         if (!strAboutMenu.IsEmpty()) {
@@ -135,6 +160,7 @@ void CViewerDlg::StartRedrawThread() {
     m_pRedrawThread->m_hDC = m_hDC;
     m_pRedrawThread->m_pViewer = this;
     m_pRedrawThread->m_pLightField = m_pLightField;
+    m_pRedrawThread->m_bConvergedView = m_bConvergedView != FALSE;
     if (!m_pRedrawThread->CreateThread(0, 0, nullptr)) {
         // No thread to spare (a limit on threads or on memory): the view
         // shows no light field, and the dialog works on.
@@ -148,9 +174,26 @@ void CViewerDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     if (IsAboutBoxCommand(nID)) {
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
+    } else if (SystemCommandOf(nID) == IDM_CONVERGED_VIEW) {
+        ToggleConvergedView();
+    } else if (SystemCommandOf(nID) == IDM_OPEN) {
+        OnFileOpen();
+    } else if (SystemCommandOf(nID) == IDM_SAVE_VIEW) {
+        OnSaveViewAs();
+    } else if (SystemCommandOf(nID) == IDM_COPY_VIEW) {
+        OnCopyView();
     } else {
         CDialog::OnSysCommand(nID, lParam);
     }
+}
+
+void CViewerDlg::ToggleConvergedView() {
+    // The render thread sees the mode at its next round; a thread started
+    // later is given it before it starts.
+    m_bConvergedView = !m_bConvergedView;
+    if (m_pRedrawThread != nullptr) m_pRedrawThread->m_bConvergedView = m_bConvergedView != FALSE;
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE))
+        pSysMenu->CheckMenuItem(IDM_CONVERGED_VIEW, m_bConvergedView ? MF_CHECKED : MF_UNCHECKED);
 }
 
 void CViewerDlg::OnPaint() {
@@ -224,6 +267,9 @@ void CViewerDlg::OpenLightField(const std::vector<std::string>& paths) {
     StopRedrawThread();
     delete m_pLightField;
     m_pLightField = opened.lightField.release();
+    // Where the light field came from: its file or folder, or for views
+    // chosen together the folder that holds them.
+    m_strLightFieldPath = CString(paths.size() == 1 ? paths[0] : std::filesystem::path(paths[0]).parent_path().string());
     StartRedrawThread();
 }
 
@@ -238,7 +284,67 @@ void CViewerDlg::ReportOpenFailure(const std::vector<std::string>& paths, const 
 void CViewerDlg::OnFileOpen() {
     CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT, kOpenFilter,
                     this);
+    const CString folder = LightFieldFolder();
+    if (!folder.IsEmpty()) dlg.m_ofn.lpstrInitialDir = folder;
     if (dlg.DoModal() == IDOK) OpenLightField(dlg.GetPathNames());
+}
+
+CString CViewerDlg::LightFieldFolder() const {
+    // The folder that holds the light field (a file, or a folder of views).
+    const std::string path = AbsoluteLightFieldPath(m_strLightFieldPath.GetString());
+    if (path.empty()) return CString();
+    return CString(std::filesystem::path(path).parent_path().string());
+}
+
+// --- Keeping the view ----------------------------------------------------------
+
+BOOL CViewerDlg::CopyShownView(ShownView& view) {
+    // What the render thread presented last: the frame as it is on screen.
+    if (m_pRedrawThread != nullptr) {
+        try {
+            view = m_pRedrawThread->GetShownView();
+        } catch (const std::bad_alloc&) {
+            AfxMessageBox("There is not enough memory to copy the view.", MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+    }
+    if (view.pixels.empty()) {
+        AfxMessageBox("The view shows no picture.", MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CViewerDlg::OnSaveViewAs() {
+    // The view as it is now: it may refine while the dialog is open.
+    ShownView view;
+    if (!CopyShownView(view)) return;
+    const std::string stem = std::filesystem::path(m_strLightFieldPath.GetString()).stem().string();
+    const CString name((stem.empty() ? std::string("view") : stem) + ".png");
+    CFileDialog dlg(FALSE, "png", name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kSaveFilter, this);
+    dlg.m_ofn.lpstrTitle = "Save View As";
+    const CString folder = LightFieldFolder();
+    if (!folder.IsEmpty()) dlg.m_ofn.lpstrInitialDir = folder;
+    if (dlg.DoModal() != IDOK) return;
+    std::string error;
+    bool saved = false;
+    try {
+        saved = SaveViewAsPng(view, m_strLightFieldPath.GetString(), dlg.GetPathName().GetString(), error);
+    } catch (const std::bad_alloc&) {
+        error = "There is not enough memory to save the view.";
+    }
+    if (!saved) AfxMessageBox(error.c_str(), MB_ICONEXCLAMATION);
+}
+
+void CViewerDlg::OnCopyView() {
+    ShownView view;
+    if (!CopyShownView(view)) return;
+    bool copied = false;
+    try {
+        copied = CopyViewToClipboard(view);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!copied) AfxMessageBox("The view could not be put on the clipboard.", MB_ICONEXCLAMATION);
 }
 
 void CViewerDlg::OnDropFiles(HDROP hDropInfo) {
@@ -266,6 +372,14 @@ CRect CViewerDlg::ViewAreaRect() const {
     return rect;
 }
 
+CRect CViewerDlg::FrameRect() const {
+    // Where the render thread draws the frame: the same fit of the light
+    // field into the view.
+    const CRect view = ViewAreaRect();
+    const FittedFrame f = FitLightFieldFrame(view.Width(), view.Height(), *m_pLightField);
+    return CRect(view.left + f.x, view.top + f.y, view.left + f.x + f.width, view.top + f.y + f.height);
+}
+
 int CViewerDlg::SliderPos(int nID) const { return static_cast<int>(GetDlgItem(nID)->SendMessage(TBM_GETPOS, 0, 0)); }
 
 void CViewerDlg::SetSliderPos(int nID, int nPos) {
@@ -274,7 +388,8 @@ void CViewerDlg::SetSliderPos(int nID, int nPos) {
 }
 
 void CViewerDlg::OnLButtonDown(UINT nFlags, CPoint point) {
-    if (!ViewAreaRect().PtInRect(point)) {
+    // The picture is what the mouse takes hold of, not the grey around it.
+    if (!FrameRect().PtInRect(point)) {
         CDialog::OnLButtonDown(nFlags, point);
         return;
     }
@@ -290,13 +405,13 @@ void CViewerDlg::OnMouseMove(UINT nFlags, CPoint point) {
         CDialog::OnMouseMove(nFlags, point);
         return;
     }
-    const CRect view = ViewAreaRect();
+    const CRect frame = FrameRect();
     CWnd* pX = GetDlgItem(IDC_TRANSLATE_X_SLIDER);
     CWnd* pY = GetDlgItem(IDC_TRANSLATE_Y_SLIDER);
-    const int x = DraggedSliderPos(m_nDragStartX, point.x - m_ptDragStart.x, view.Width(),
+    const int x = DraggedSliderPos(m_nDragStartX, point.x - m_ptDragStart.x, frame.Width(),
                                    static_cast<int>(pX->SendMessage(TBM_GETRANGEMIN)),
                                    static_cast<int>(pX->SendMessage(TBM_GETRANGEMAX)), kDragSignX);
-    const int y = DraggedSliderPos(m_nDragStartY, point.y - m_ptDragStart.y, view.Height(),
+    const int y = DraggedSliderPos(m_nDragStartY, point.y - m_ptDragStart.y, frame.Height(),
                                    static_cast<int>(pY->SendMessage(TBM_GETRANGEMIN)),
                                    static_cast<int>(pY->SendMessage(TBM_GETRANGEMAX)), kDragSignY);
     if (x != SliderPos(IDC_TRANSLATE_X_SLIDER)) SetSliderPos(IDC_TRANSLATE_X_SLIDER, x);

@@ -8,13 +8,16 @@
 
 class CLightField;
 class CRedrawThread;
+struct ShownView;
 
 // The main window: a fixed-size dialog with the view area on the left and
 // the controls on the right. It owns the light field and the render thread,
 // which reads the controls by itself and draws the view area; the dialog
 // reacts to no control. It opens another light field when one is dropped on
-// it or chosen with Ctrl+O, and moves the sliders when the mouse drags or
-// turns its wheel over the view area.
+// it or chosen with Ctrl+O, and moves the sliders when the mouse drags the
+// picture or turns its wheel over the view area. Ctrl+S saves the view as
+// PNG and Ctrl+C copies it; its system menu offers these and switches the
+// view between the progressive passes and the converged image.
 class CViewerDlg : public CDialog {
 public:
     explicit CViewerDlg(CWnd* pParent = nullptr);
@@ -35,11 +38,13 @@ public:
     // leaves the view as it was, and a message box says why.
     void OpenLightField(const std::vector<std::string>& paths);
 
+    CString m_strLightFieldPath;     // the light field's path as given: start-up's, or the last opened
     HDC m_hDC;                       // the view area's device context, lent to the render thread
     HICON m_hIcon;                   // the application icon, shared: never destroyed
-    HACCEL m_hAccel;                 // the dialog's keys (Ctrl+O)
+    HACCEL m_hAccel;                 // the dialog's keys (Ctrl+O, Ctrl+S, Ctrl+C)
     CLightField* m_pLightField;      // owned; read-only to the render thread; set by start-up, else empty
     CRedrawThread* m_pRedrawThread;  // owned; null when it is not running
+    BOOL m_bConvergedView;           // the view shows the converged image, not the passes
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -51,6 +56,8 @@ protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnDestroy();
     void OnFileOpen();
+    void OnSaveViewAs();
+    void OnCopyView();
     void OnDropFiles(HDROP hDropInfo);
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnMouseMove(UINT nFlags, CPoint point);
@@ -65,7 +72,11 @@ private:
     void SetupSlider(int nID, int nMin, int nMax, int nPos, int nTicFreq);
     void StartRedrawThread();
     void StopRedrawThread();
-    CRect ViewAreaRect() const;  // in the client area, device pixels
+    void ToggleConvergedView();
+    CString LightFieldFolder() const;     // where the file dialogs start; empty: the current folder
+    BOOL CopyShownView(ShownView& view);  // says why when the view shows nothing to keep
+    CRect ViewAreaRect() const;           // in the client area, device pixels
+    CRect FrameRect() const;              // the frame's part of the view area, likewise
     int SliderPos(int nID) const;
     void SetSliderPos(int nID, int nPos);
 

@@ -10,6 +10,6 @@ void CRedrawThread::RenderLoop(ProgressiveRenderer& renderer, const ControlQuery
     while (!m_bStop) {
         const ViewSettings settings = ReadViewSettings(query);
         renderer.RenderReferencePass(*m_pLightField, settings);
-        PresentFrame(m_hDC, renderer.GetFrame());
+        PresentFrame(m_hDC, renderer.GetFrame().pixels, m_placement);
     }
 }

@@ -54,6 +54,7 @@
 //     App.h            CWinApp, CCommandLineInfo, the command-line rule, AfxGetApp, AfxMessageBox
 //     Input.h          the mouse messages, SetCapture, GetKeyState, accelerators, dropped files
 //     FileDialog.h     CFileDialog
+//     ImageTransfer.h  EncodePng (with text chunks), SetClipboardImage
 //   gl/
 //     Graphics.h       PIXELFORMATDESCRIPTOR, ChoosePixelFormat, SetPixelFormat, wgl*, SwapBuffers,
 //                      FillWithoutGL
@@ -72,5 +73,6 @@
 #include "platform/window/App.h"
 #include "platform/window/Dialog.h"
 #include "platform/window/FileDialog.h"
+#include "platform/window/ImageTransfer.h"
 #include "platform/window/Input.h"
 #include "platform/window/Wnd.h"

@@ -13,6 +13,8 @@ packages=(
   # FFmpeg's libraries, which export/ writes the animations with (H.264 by
   # libx264 and VP9 by libvpx, which Debian's libavcodec carries)
   libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev libavutil-dev
+  # what the GUI tests read the viewer's copied view from the clipboard with
+  xclip
   # the numpy peer of the converged renderer's benchmark (bench/shift_and_sum.py)
   python3-numpy
   # the comma-decimal locales the locale tests run the viewer in, and the

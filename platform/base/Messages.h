@@ -128,6 +128,8 @@ static_assert(TBM_GETPOS == WM_USER, "a trackbar's first message is WM_USER");
 #define IDOK 1
 #define IDCANCEL 2
 #define ID_FILE_OPEN 0xE101
+#define ID_FILE_SAVE_AS 0xE104
+#define ID_EDIT_COPY 0xE122
 #define ID_HELP 0xE146
 
 // Notifications carried in the high word of WM_COMMAND's wParam.
@@ -200,6 +202,7 @@ static_assert(TBM_GETPOS == WM_USER, "a trackbar's first message is WM_USER");
 #define MF_BYCOMMAND 0x00000000L
 #define MF_GRAYED 0x00000001L
 #define MF_DISABLED 0x00000002L
+#define MF_UNCHECKED 0x00000000L
 #define MF_CHECKED 0x00000008L
 #define MF_BYPOSITION 0x00000400L
 #define MF_SEPARATOR 0x00000800L
@@ -214,6 +217,7 @@ static_assert(TBM_GETPOS == WM_USER, "a trackbar's first message is WM_USER");
 
 // File dialogs (CFileDialog's flags).
 #define OFN_READONLY 0x00000001L
+#define OFN_OVERWRITEPROMPT 0x00000002L
 #define OFN_HIDEREADONLY 0x00000004L
 #define OFN_ALLOWMULTISELECT 0x00000200L
 #define OFN_PATHMUSTEXIST 0x00000800L

@@ -45,7 +45,7 @@ public:
 
     void accept() override {
         const QStringList files = selectedFiles();
-        if (files.size() == 1 && QFileInfo(files[0]).isDir()) {
+        if (acceptMode() == QFileDialog::AcceptOpen && files.size() == 1 && QFileInfo(files[0]).isDir()) {
             chosen = files;
             QDialog::accept();
             return;
@@ -94,6 +94,8 @@ INT_PTR CFileDialog::DoModal() {
     dialog.setFileMode(several             ? QFileDialog::ExistingFiles
                        : m_bOpenFileDialog ? QFileDialog::ExistingFile
                                            : QFileDialog::AnyFile);
+    // A save dialog asks before it names a file that exists only when told to.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_ofn.Flags & OFN_OVERWRITEPROMPT));
     // Paths go through the file name encoding, as Qt's own do; the texts are UTF-8.
     if (m_ofn.lpstrInitialDir) dialog.setDirectory(QFile::decodeName(m_ofn.lpstrInitialDir));
     if (!m_strDefExt.IsEmpty()) dialog.setDefaultSuffix(QString::fromUtf8(m_strDefExt.GetString()));

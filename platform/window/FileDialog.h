@@ -27,7 +27,9 @@ public:
     // Runs the dialog modally over its parent (else the application's main
     // window): IDOK once a file is chosen, IDCANCEL otherwise. An open
     // dialog also takes a folder: one chosen in its list and opened with the
-    // Open button, or a folder's path typed with Enter.
+    // Open button, or a folder's path typed with Enter. A save dialog adds
+    // the default extension to a name without one, and with
+    // OFN_OVERWRITEPROMPT asks before it takes a file that exists.
     virtual INT_PTR DoModal();
 
     CString GetPathName() const { return m_strPathName; }  // the whole path chosen (the first of several)

@@ -274,3 +274,16 @@ BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, const char* lpszNewItem
     m_items.push_back(Item{nFlags, (nFlags & MF_SEPARATOR) ? 0 : nIDNewItem, lpszNewItem ? lpszNewItem : ""});
     return TRUE;
 }
+
+UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        Item& item = m_items[i];
+        const bool named =
+            (nCheck & MF_BYPOSITION) ? i == nIDCheckItem : !(item.flags & MF_SEPARATOR) && item.id == nIDCheckItem;
+        if (!named) continue;
+        const UINT before = item.flags & MF_CHECKED;
+        item.flags = (item.flags & ~static_cast<UINT>(MF_CHECKED)) | (nCheck & MF_CHECKED);
+        return before;
+    }
+    return static_cast<UINT>(-1);
+}

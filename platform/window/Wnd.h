@@ -108,6 +108,10 @@ public:
     };
 
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, const char* lpszNewItem = nullptr);
+    // Shows or hides an item's check mark: nCheck is MF_CHECKED or
+    // MF_UNCHECKED, with MF_BYPOSITION to name the item by its place rather
+    // than its command. The item's state before, or (UINT)-1 with no such item.
+    UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
     UINT GetMenuItemCount() const { return static_cast<UINT>(m_items.size()); }
     const std::vector<Item>& Items() const { return m_items; }
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <thread>
 
+#include "render/core/FrameFit.h"
 #include "render/core/PassBuffers.h"
 #include "render/core/ProgressiveRenderer.h"
 #include "render/core/RenderPacing.h"
@@ -16,7 +17,12 @@ BEGIN_MESSAGE_MAP(CRedrawThread, CWinThread)
 END_MESSAGE_MAP()
 
 CRedrawThread::CRedrawThread()
-    : m_pLightField(nullptr), m_pViewer(nullptr), m_hDC(nullptr), m_hRC(nullptr), m_bStop(false) {}
+    : m_pLightField(nullptr),
+      m_pViewer(nullptr),
+      m_hDC(nullptr),
+      m_hRC(nullptr),
+      m_bStop(false),
+      m_bConvergedView(false) {}
 
 CRedrawThread::~CRedrawThread() = default;
 
@@ -43,10 +49,14 @@ int CRedrawThread::Run() {
         ExitInstance();
         return 0;
     }
-    // The view's size, read once: the dialog cannot be resized.
+    // The view's size, read once: the dialog cannot be resized. The frame
+    // keeps the light field's shape.
     const HWND hViewer = m_pViewer->GetSafeHwnd();
     RECT rect;
     ::GetClientRect(::GetDlgItem(hViewer, IDC_VIEW_AREA), &rect);
+    m_placement.viewWidth = rect.right - rect.left;
+    m_placement.viewHeight = rect.bottom - rect.top;
+    m_placement.frame = FitLightFieldFrame(m_placement.viewWidth, m_placement.viewHeight, *m_pLightField);
 
     // Each read is a message to a control, answered by the user-interface thread.
     const ControlQuery query = [hViewer](int nID, unsigned int message) {
@@ -55,10 +65,10 @@ int CRedrawThread::Run() {
     // Out of memory for the view's buffers or the copy of its frame, the
     // view shows grey and the dialog works on without a render.
     try {
-        ProgressiveRenderer renderer(rect.right - rect.left, rect.bottom - rect.top);
+        ProgressiveRenderer renderer(m_placement.frame.width, m_placement.frame.height);
         RenderLoop(renderer, query);
     } catch (const std::bad_alloc&) {
-        PresentFrame(m_hDC, ProgressiveRenderer::Frame{nullptr, 0, 0});
+        PresentFrame(m_hDC, nullptr, m_placement);
     }
 
     ExitInstance();
@@ -74,6 +84,11 @@ void CRedrawThread::ReportNoContext(const char* reason) {
 
 void CRedrawThread::WaitForStop() {
     while (!m_bStop) std::this_thread::sleep_for(RenderPacing::kControlPoll);
+}
+
+ShownView CRedrawThread::GetShownView() const {
+    std::lock_guard<std::mutex> lock(m_shownMutex);
+    return m_shown;
 }
 
 int CRedrawThread::ExitInstance() {

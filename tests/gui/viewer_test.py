@@ -11,6 +11,7 @@ import argparse
 import os
 import random
 import re
+import shlex
 import signal
 import struct
 import subprocess
@@ -18,6 +19,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 import xdnd
 import xsession as x
@@ -98,6 +100,8 @@ class Viewer:
             same, last[0] = repr(g) == last[0], repr(g)
             return same and x.focused_window() == self.window and not self.view_image().uniform()
         x.wait_for(settled, 20, "the viewer to settle and draw its view")
+        # Where the view is now, should the window manager have moved the window since it was found.
+        self.view = self._find_view_area()
 
     def wait_for_view(self, expected, timeout=30):
         """The view once it shows expected, or the last one seen after timeout seconds."""
@@ -176,6 +180,46 @@ def render(lightfield, width, height, *options):
         return x.Image.read(out)
 
 
+def image_size(lightfield):
+    """A light field file's image size, (sCount, tCount), or None when it holds no samples."""
+    with open(lightfield, "rb") as f:
+        counts = struct.unpack("<4i", f.read(16))
+    return counts[:2] if min(counts) > 0 else None
+
+
+def fit_frame(width, height, image):
+    """Where the viewer shows the frame of a light field of image size
+    (s, t) in a width x height view, as (x, y, w, h) from the view's top-left
+    corner: the largest centred rectangle of that shape, its free side
+    rounded to the nearest pixel (halves up); the whole view without samples."""
+    if image is None:
+        return 0, 0, width, height
+    s, t = image
+    if width * t <= height * s:
+        w, h = width, max(1, min(height, (2 * width * t + s) // (2 * s)))
+    else:
+        w, h = max(1, min(width, (2 * height * s + t) // (2 * t))), height
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def in_grey(width, height, frame, left, top):
+    """A width x height view of grey with frame in it at (left, top)."""
+    row = bytes(GREY) * width
+    rows = [row] * top
+    for y in range(frame.height):
+        line = frame.data[3 * frame.width * y:3 * frame.width * (y + 1)]
+        rows.append(row[:3 * left] + line + row[3 * (left + frame.width):])
+    rows += [row] * (height - top - frame.height)
+    return x.Image(width, height, b"".join(rows))
+
+
+def shown(lightfield, width, height, *options):
+    """The view as the viewer shows it: mirelo-render's frame at the fitted
+    size, in grey."""
+    left, top, w, h = fit_frame(width, height, image_size(lightfield))
+    return in_grey(width, height, render(lightfield, w, h, *options), left, top)
+
+
 class ViewerCase(unittest.TestCase):
     """A sample light field for the viewer to show. Each subclass can run on
     its own display (see CMakeLists.txt)."""
@@ -244,19 +288,19 @@ class ViewRenderTest(ViewerCase):
             w, h = viewer.view.width, viewer.view.height
             # Depth of field off (Alt+N): every pass is the same pinhole frame.
             viewer.key("alt+n")
-            self.assertViewBecomes(viewer, render(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1"),
+            self.assertViewBecomes(viewer, shown(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1"),
                                    "initial settings without depth of field")
 
             # Interpolation off (Alt+E).
             viewer.key("alt+e")
-            self.assertViewBecomes(viewer, render(self.lightfield, w, h, "--depth-of-field", "off",
+            self.assertViewBecomes(viewer, shown(self.lightfield, w, h, "--depth-of-field", "off",
                                                   "--interpolation", "off", "--passes", "1"), "interpolation off")
             viewer.key("alt+e")
 
             # Translate X (Alt+T) three steps right, Translate Y (Alt+R) two steps left.
             viewer.key("alt+t", "Right", "Right", "Right")
             viewer.key("alt+r", "Left", "Left")
-            expected = render(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1",
+            expected = shown(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1",
                               "--translate-x", "53", "--translate-y", "48")
             self.assertViewBecomes(viewer, expected, "translate X 53, Y 48")
             viewer.key("Escape")
@@ -268,10 +312,10 @@ class ViewRenderTest(ViewerCase):
         # competing with it for the processor.
         with Viewer(self.lightfield) as probe:
             w, h = probe.view.width, probe.view.height
-        default = render(self.lightfield, w, h, "--passes", "64", "--seed", "1")
-        near_focus = render(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--focus", "0")
-        small_aperture = render(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--dof-size", "4")
-        pinhole = render(self.lightfield, w, h, "--passes", "1", "--depth-of-field", "off")
+        default = shown(self.lightfield, w, h, "--passes", "64", "--seed", "1")
+        near_focus = shown(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--focus", "0")
+        small_aperture = shown(self.lightfield, w, h, "--passes", "64", "--seed", "1", "--dof-size", "4")
+        pinhole = shown(self.lightfield, w, h, "--passes", "1", "--depth-of-field", "off")
 
         # The viewer seeds its aperture with the time in seconds when it
         # starts, as mirelo-render does without --seed: its first passes are
@@ -281,7 +325,7 @@ class ViewRenderTest(ViewerCase):
         started = int(time.time())
         with Viewer(self.lightfield) as viewer:
             self.assertEqual((viewer.view.width, viewer.view.height), (w, h))
-            early = [render(self.lightfield, w, h, "--passes", str(passes), "--seed", str(seed))
+            early = [shown(self.lightfield, w, h, "--passes", str(passes), "--seed", str(seed))
                      for seed in range(started, int(time.time()) + 1) for passes in (1, 2)]
 
             def past_the_first_passes():
@@ -303,7 +347,10 @@ class NoLightFieldTest(ViewerCase):
         for path in (fifo, image_fifo):
             if not os.path.exists(path):
                 os.mkfifo(path)
-        for args in ([], [os.path.join(self.tmp.name, "missing.lf")], [fifo], [image_fifo], ["/dev/zero"]):
+        # A file of a light field's shape whose camera grid is empty holds no samples either.
+        no_cameras = make_file(os.path.join(self.tmp.name, "no-cameras.lf"), light_field_header((128, 64, 0, 9)))
+        for args in ([], [os.path.join(self.tmp.name, "missing.lf")], [fifo], [image_fifo], ["/dev/zero"],
+                     [no_cameras]):
             with self.subTest(args=args), Viewer(*args) as viewer:
                 v = viewer.view
                 self.assertViewBecomes(viewer, grey(v), "a view with no light field")
@@ -362,10 +409,10 @@ class ImportedFolderTest(ViewerCase):
         with Viewer(folder) as viewer:
             w, h = viewer.view.width, viewer.view.height
             viewer.key("alt+n")
-            self.assertViewBecomes(viewer, render(packed, w, h, "--depth-of-field", "off", "--passes", "1"),
+            self.assertViewBecomes(viewer, shown(packed, w, h, "--depth-of-field", "off", "--passes", "1"),
                                    "the imported folder without depth of field")
             viewer.key("alt+t", "Right", "Right")
-            self.assertViewBecomes(viewer, render(packed, w, h, "--depth-of-field", "off", "--passes", "1",
+            self.assertViewBecomes(viewer, shown(packed, w, h, "--depth-of-field", "off", "--passes", "1",
                                                   "--translate-x", "52"), "translate X 52")
             viewer.key("Escape")
             self.assertEqual(viewer.wait_exit(), 0)
@@ -387,20 +434,31 @@ class ImportedFolderTest(ViewerCase):
                     self.assertEqual(viewer.wait_exit(), 0)
 
 
+def open_system_menu(viewer):
+    """Opens the viewer's system menu, as a person does with a right click on
+    the dialog's background: a new window of the viewer's, drawn with its
+    items; returns once it is drawn."""
+    g = x.geometry(viewer.window)
+    before = set(x.windows_named(None, viewer.process.pid))
+    x.click(g.x + g.width - 10, g.y + g.height - 10, button=3)
+
+    def menu_drawn():
+        new = [w for w in x.windows_named(None, viewer.process.pid) if w not in before]
+        return new and dark_pixels(x.screenshot(x.geometry(new[0]))) > 20
+    x.wait_for(menu_drawn, 10, "the system menu")
+
+
+def switch_converged_view(viewer):
+    """Chooses the system menu's Converged Image item by its mnemonic."""
+    open_system_menu(viewer)
+    x.key("i")
+
+
 class OtherWindowsTest(ViewerCase):
     def test_about_box_from_the_system_menu(self):
         with Viewer(self.lightfield) as viewer:
             viewer.wait_settled()
-            g = x.geometry(viewer.window)
-            # The system menu opens on a right click on the dialog's background:
-            # a new window of the viewer's, drawn with its items.
-            before = set(x.windows_named(None, viewer.process.pid))
-            x.click(g.x + g.width - 10, g.y + g.height - 10, button=3)
-
-            def menu_drawn():
-                new = [w for w in x.windows_named(None, viewer.process.pid) if w not in before]
-                return new and dark_pixels(x.screenshot(x.geometry(new[0]))) > 20
-            x.wait_for(menu_drawn, 10, "the system menu")
+            open_system_menu(viewer)
             x.key("Up", "Return")  # the last item is the About item
             about = x.wait_for(lambda: x.windows_named("About Mirelo", viewer.process.pid), 10,
                                'the window "About Mirelo"')[0]
@@ -422,7 +480,7 @@ class OtherWindowsTest(ViewerCase):
             # view would stop following the controls now.
             viewer.key("alt+n")
             v = viewer.view
-            self.assertViewBecomes(viewer, render(self.lightfield, v.width, v.height, "--depth-of-field", "off",
+            self.assertViewBecomes(viewer, shown(self.lightfield, v.width, v.height, "--depth-of-field", "off",
                                                   "--passes", "1"),
                                    "the viewer after the About box, depth of field off")
             viewer.key("Escape")
@@ -442,6 +500,258 @@ class OtherWindowsTest(ViewerCase):
 
 
 
+def time_to_view(connection, viewer, key, expected, what):
+    """Presses key on the focused control and polls the screen until the view
+    shows expected: the seconds from the key press (once the X server has
+    it) to the first screenshot that shows it. Fails after a few seconds."""
+    connection.press(key)
+    start = time.monotonic()
+    deadline = start + 10 * SLOWDOWN
+    while True:
+        seen = connection.screenshot(viewer.view)
+        if seen.data == expected.data:
+            return time.monotonic() - start
+        if time.monotonic() > deadline:
+            count, first = seen.differences(expected)
+            raise AssertionError(f"{what}: not shown within {deadline - start:.0f} s; {count} pixels differ, "
+                                 f"first at (x, y, seen, expected) {first}")
+
+
+class ConvergedViewTest(ViewerCase):
+    """The system menu's Converged Image: one converged frame for each change
+    of the settings, exactly mirelo-render --converged, and nothing rendered
+    in between; chosen again, the passes."""
+
+    def test_the_converged_view_follows_the_controls_at_once(self):
+        with Viewer(self.lightfield) as probe:
+            w, h = probe.view.width, probe.view.height
+        steps = range(51, 59)
+        converged = {pos: shown(self.lightfield, w, h, "--converged", "--translate-x", str(pos))
+                     for pos in (50, *steps)}
+        with Viewer(self.lightfield) as viewer:
+            viewer.wait_settled()
+            switch_converged_view(viewer)
+            self.assertViewBecomes(viewer, converged[50], "the converged image at the initial settings")
+            share = cpu_share(viewer)
+            self.assertLess(share, 0.10 * SLOWDOWN, "cores used by a converged view whose settings stay the same")
+
+            # Translate X a step at a time, each step's frame timed from the
+            # key to the screen; the screen is read straight from the X
+            # server, which takes a millisecond or two.
+            viewer.key("alt+t")
+            connection = x.DirectConnection()
+            try:
+                start = time.monotonic()
+                connection.screenshot(viewer.view)
+                grab = time.monotonic() - start
+                took = [time_to_view(connection, viewer, "Right", converged[pos], f"translate X {pos}")
+                        for pos in steps]
+            finally:
+                connection.close()
+            figures = ", ".join(f"{1000 * t:.0f}" for t in took)
+            print(f"\nms from a key to its converged frame on the screen: {figures} (a screenshot takes "
+                  f"{1000 * grab:.1f} ms)", file=sys.stderr)
+            # The best of the changes, which a busy machine leaves alone,
+            # shows within 100 ms; none is slow.
+            self.assertLess(min(took), 0.1 * SLOWDOWN, f"ms from key to frame: {figures}")
+            self.assertLess(max(took), 1.0 * SLOWDOWN, f"ms from key to frame: {figures}")
+
+            # The passes again: a view that refines, other than the converged image.
+            switch_converged_view(viewer)
+            last = converged[steps[-1]]
+
+            def another_pass():
+                seen = viewer.view_image()
+                return seen.data != last.data and not seen.uniform() and seen
+            first = x.wait_for(another_pass, 20, "the passes to show again")
+            last = first
+            x.wait_for(another_pass, 20, "the passes to refine the view")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+    def test_the_converged_view_stays_for_another_light_field(self):
+        other = sample(self.tmp.name, "other.lf", "5x5", "64x48")
+        with Viewer(self.lightfield) as viewer:
+            v = viewer.view
+            viewer.wait_settled()
+            switch_converged_view(viewer)
+            self.assertViewBecomes(viewer, shown(self.lightfield, v.width, v.height, "--converged"),
+                                   "the converged image")
+            viewer.drop(other)
+            self.assertViewBecomes(viewer, shown(other, v.width, v.height, "--converged"),
+                                   "the converged image of the light field dropped")
+            viewer.key("alt+f", "Right")
+            self.assertViewBecomes(viewer, shown(other, v.width, v.height, "--converged", "--focus", "6"),
+                                   "its converged image at Focal Distance 6")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+
+def png_texts(path):
+    """The text chunks of a PNG file, as {key: text}: tEXt, zTXt and iTXt alike."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise AssertionError(f"{path} is no PNG file")
+    texts, pos = {}, 8
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind in (b"tEXt", b"zTXt", b"iTXt"):
+            key, rest = body.split(b"\0", 1)
+            if kind == b"tEXt":
+                text = rest.decode("latin-1")
+            elif kind == b"zTXt":
+                text = zlib.decompress(rest[1:]).decode("latin-1")
+            else:
+                compressed, rest = rest[0], rest[2:]
+                _language, _translated, text = rest.split(b"\0", 2)
+                text = (zlib.decompress(text) if compressed else text).decode()
+            texts[key.decode("latin-1")] = text
+    return texts
+
+
+def decoded(png):
+    """A PNG file's image, from its bytes."""
+    ppm = subprocess.run(["convert", "png:-", "-depth", "8", "ppm:-"], input=png, check=True, capture_output=True,
+                         timeout=20).stdout
+    return x.Image.from_ppm(ppm)
+
+
+def render_again(command):
+    """The image a saved view's command line renders, written elsewhere."""
+    words = shlex.split(command)
+    if words[0] != "mirelo-render" or "-o" not in words:
+        raise AssertionError(f"not a mirelo-render command with -o: {command}")
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "again.ppm")
+        words[0], words[words.index("-o") + 1] = TOOLS["render"], out
+        subprocess.run(words, check=True, capture_output=True, timeout=120)
+        return x.Image.read(out)
+
+
+def save_view(viewer, name):
+    """Saves the view with Ctrl+S under name, typed into the dialog, and
+    waits until the dialog has closed."""
+    viewer.key("ctrl+s")
+    dialog = x.wait_for(lambda: x.windows_named("Save View As", viewer.process.pid), 10,
+                        'the window "Save View As"')[0]
+    x.activate(dialog)
+    x.key("ctrl+a")
+    x.run("xdotool", "type", "--delay", "20", name)
+    x.key("Return")
+    x.wait_for(lambda: not x.windows_named("Save View As", viewer.process.pid), 10, "the dialog to close")
+
+
+def clipboard_image():
+    """The image on the clipboard, as xclip reads it; None while there is none."""
+    got = subprocess.run(["xclip", "-selection", "clipboard", "-target", "image/png", "-out"], capture_output=True,
+                         timeout=20)
+    return decoded(got.stdout) if got.returncode == 0 and got.stdout else None
+
+
+class KeepingTheViewTest(ViewerCase):
+    """Save View As (Ctrl+S) and Copy View (Ctrl+C), also from the system
+    menu: the frame as shown, and texts that render it again."""
+
+    def test_a_saved_view_is_the_screen_and_its_texts_render_it_again(self):
+        elsewhere = os.path.join(self.tmp.name, "elsewhere")
+        os.makedirs(elsewhere, exist_ok=True)
+        folder = os.path.dirname(os.path.abspath(self.lightfield))
+        # Started in another folder: a bare name saves into the light
+        # field's, where the dialog starts.
+        with Viewer(self.lightfield, cwd=elsewhere) as viewer:
+            viewer.wait_settled()
+            v = viewer.view
+            f = frame_on_screen(viewer, self.lightfield)
+            # The passes start over at Focal Distance 6, from wherever the
+            # aperture generator has got to by then.
+            viewer.key("alt+f", "Right")
+            x.wait_for(lambda: not viewer.view_image().uniform(), 20, "the view at Focal Distance 6")
+            cases = [
+                ("passes", None),
+                ("converged", lambda: switch_converged_view(viewer)),
+                ("pinhole", lambda: (switch_converged_view(viewer), viewer.key("alt+n"))),
+                # The passes once more, after the converged image: still exactly mirelo-render's.
+                ("passes again", lambda: viewer.key("alt+n")),
+            ]
+            for name, prepare in cases:
+                with self.subTest(view=name):
+                    if prepare:
+                        prepare()
+                    if name == "converged":
+                        self.assertViewBecomes(viewer, shown(self.lightfield, v.width, v.height, "--converged",
+                                                             "--focus", "6"), "the converged image")
+                    elif name == "pinhole":
+                        still = pinhole(self.lightfield, v, "--focus", "6")
+                        self.assertViewBecomes(viewer, still, "the pinhole view")
+                    elif name == "passes again":
+                        x.wait_for(lambda: viewer.view_image().data != still.data, 20, "the passes to show again")
+                    file_name = name.replace(" ", "-") + ".png"
+                    save_view(viewer, file_name)
+                    path = os.path.join(folder, file_name)
+                    x.wait_for(lambda: os.path.exists(path), 10, f"{path} to be written")
+                    with open(path, "rb") as png:
+                        image = decoded(png.read())
+                    self.assertEqual((image.width, image.height), (f.width, f.height), "the frame's size")
+                    texts = png_texts(path)
+                    expected = {"Light Field": os.path.abspath(self.lightfield), "Depth of Field": "1",
+                                "Focal Distance": "6", "Translate X": "50", "Translate Y": "50",
+                                "Enable Interpolation": "on", "Enable Depth of Field": "off" if name == "pinhole"
+                                else "on"}
+                    self.assertEqual({k: texts.get(k) for k in expected}, expected, f"the texts: {texts}")
+                    if name == "converged":
+                        self.assertEqual(texts.get("Passes"), "converged")
+                        self.assertNotIn("Seed", texts)
+                    else:
+                        self.assertGreaterEqual(int(texts["Passes"]), 1)
+                        int(texts["Seed"])
+                    again = render_again(texts["Command"])
+                    count, first = again.differences(image)
+                    self.assertEqual(count, 0, f"{texts['Command']} renders {count} pixels otherwise; first at "
+                                               f"(x, y, again, saved) {first}")
+                    if not name.startswith("passes"):  # a view that stays: the screen still shows what was saved
+                        seen = x.screenshot(f)
+                        self.assertEqual(seen.differences(image)[0], 0, "the saved image is not the screen's")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+        self.assertEqual(os.listdir(elsewhere), [], "written into the viewer's own folder")
+
+    def test_copy_view_and_the_system_menu(self):
+        with Viewer(self.lightfield) as viewer:
+            viewer.wait_settled()
+            v = viewer.view
+            f = frame_on_screen(viewer, self.lightfield)
+            viewer.key("alt+n")
+            self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the pinhole view")
+            viewer.key("ctrl+c")
+            copied = x.wait_for(clipboard_image, 10, "an image on the clipboard")
+            self.assertEqual(copied.data, x.screenshot(f).data, "the clipboard's image is not the screen's")
+
+            # The menu's items, by their mnemonics: Copy View, Save View As and Open.
+            viewer.key("alt+t", "Right", "Right")
+            expected = pinhole(self.lightfield, v, "--translate-x", "52")
+            self.assertViewBecomes(viewer, expected, "translate X 52")
+            open_system_menu(viewer)
+            x.key("v")
+            copied = x.wait_for(lambda: (lambda c: c if c and c.data != copied.data else None)(clipboard_image()), 10,
+                                "the image at translate X 52 on the clipboard")
+            self.assertEqual(copied.data, x.screenshot(f).data, "the clipboard's image is not the screen's")
+            for key, title in (("s", "Save View As"), ("o", "Open")):
+                with self.subTest(item=title):
+                    open_system_menu(viewer)
+                    x.key(key)
+                    dialog = x.wait_for(lambda: x.windows_named(title, viewer.process.pid), 10,
+                                        f'the window "{title}"')[0]
+                    x.activate(dialog)
+                    x.key("Escape")
+                    x.wait_for(lambda: not x.windows_named(title, viewer.process.pid), 10, "the dialog to close")
+            self.assertViewBecomes(viewer, expected, "the view after the dialogs")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+
 class KeyHammerTest(ViewerCase):
     def test_thousands_of_keys_leave_the_viewer_as_it_was(self):
         # Each round moves every slider and toggles each box there and back,
@@ -457,7 +767,7 @@ class KeyHammerTest(ViewerCase):
             x.run("xdotool", "key", "--clearmodifiers", "--delay", "2", "--repeat", str(rounds), *round_trip,
                   timeout=300)
             v = viewer.view
-            self.assertViewBecomes(viewer, render(self.lightfield, v.width, v.height, "--depth-of-field", "off",
+            self.assertViewBecomes(viewer, shown(self.lightfield, v.width, v.height, "--depth-of-field", "off",
                                                   "--passes", "1"), "the view after the keys, depth of field off")
             viewer.key("Escape")
             self.assertEndsQuietly(viewer)
@@ -573,7 +883,7 @@ def _cmdline(pid):
 
 def pinhole(lightfield, view, *options):
     """The frame without depth of field, which every pass repeats."""
-    return render(lightfield, view.width, view.height, "--depth-of-field", "off", "--passes", "1", *options)
+    return shown(lightfield, view.width, view.height, "--depth-of-field", "off", "--passes", "1", *options)
 
 
 def make_file(path, data):
@@ -987,14 +1297,14 @@ class LocaleTest(ViewerCase):
         # that of the floats misread.
         with Viewer(self.lightfield) as probe:
             w, h = probe.view.width, probe.view.height
-        right = render(self.lightfield, w, h, "--passes", "64", "--seed", "1")
-        wrong = render(self.misread, w, h, "--passes", "64", "--seed", "1")
+        right = shown(self.lightfield, w, h, "--passes", "64", "--seed", "1")
+        wrong = shown(self.misread, w, h, "--passes", "64", "--seed", "1")
         self.assertGreater(right.mean_abs_difference(wrong), 1.0, "the misread floats must show")
         for locale in COMMA_LOCALES:
             with self.subTest(locale=locale):
                 started = int(time.time())
                 with Viewer(self.unpacked, env=in_locale(locale)) as viewer:
-                    early = [render(self.lightfield, w, h, "--passes", str(passes), "--seed", str(seed))
+                    early = [shown(self.lightfield, w, h, "--passes", str(passes), "--seed", str(seed))
                              for seed in range(started, int(time.time()) + 1) for passes in (1, 2)]
 
                     def past_the_first_passes():
@@ -1032,10 +1342,69 @@ class EndOfOptionsTest(ViewerCase):
 
 def drag_pos(start, pixels, extent, sign):
     """A slider's position after a drag, as the viewer computes it: a drag
-    across the whole view spans the slider's range of 0 to 100."""
+    across the whole picture spans the slider's range of 0 to 100."""
     moved = pixels * 100 * sign
     steps = (abs(moved) + extent // 2) // extent
     return min(100, max(0, start + (steps if moved >= 0 else -steps)))
+
+
+def frame_on_screen(viewer, lightfield):
+    """Where the view shows the picture of lightfield, on the screen."""
+    v = viewer.view
+    left, top, w, h = fit_frame(v.width, v.height, image_size(lightfield))
+    return x.Geometry(v.x + left, v.y + top, w, h)
+
+
+def drag(x0, y0, dx, dy):
+    """A drag with the left button from (x0, y0) by (dx, dy), in two moves."""
+    x.move_pointer(x0, y0)
+    x.run("xdotool", "mousedown", "1")
+    x.move_pointer(x0 + dx // 2, y0 + dy // 2)
+    x.move_pointer(x0 + dx, y0 + dy)
+    x.run("xdotool", "mouseup", "1")
+
+
+class TrueShapeTest(ViewerCase):
+    """Every light field keeps its shape: the largest rectangle of it that the
+    view holds, centred, grey around it; in it, exactly mirelo-render's frame
+    of that size, in either view; and the mouse takes hold of the picture,
+    not the grey."""
+
+    def test_each_shape_shows_whole_and_is_dragged_by_its_picture(self):
+        tmp = self.tmp.name
+        cases = [
+            ("1:1", self.lightfield),
+            ("2:1", sample(tmp, "wide.lf", "5x5", "128x64")),
+            ("1:2", sample(tmp, "tall.lf", "5x5", "64x128")),
+            ("much smaller than the view", sample(tmp, "tiny.lf", "3x3", "16x12")),
+        ]
+        for name, lightfield in cases:
+            with self.subTest(shape=name), Viewer(lightfield) as viewer:
+                viewer.wait_settled()
+                v = viewer.view
+                f = frame_on_screen(viewer, lightfield)
+                self.assertNotEqual((f.width, f.height), (v.width, v.height), "the premise: a shape not the view's")
+                switch_converged_view(viewer)
+                self.assertViewBecomes(viewer, shown(lightfield, v.width, v.height, "--converged"),
+                                       f"{name}: the converged image")
+                switch_converged_view(viewer)
+                viewer.key("alt+n")
+                self.assertViewBecomes(viewer, pinhole(lightfield, v), f"{name}: the passes without depth of field")
+
+                # A drag spans the picture, not the view; one from the grey
+                # moves nothing, which the drag after it would show.
+                centre = (f.x + f.width // 2, f.y + f.height // 2)
+                grey_side = (v.x + 2, centre[1]) if f.x > v.x else (centre[0], v.y + 2)
+                tx, ty = 50, 50
+                for start, (fx, fy) in ((centre, (0.25, 0.1)), (grey_side, (0.3, 0.3)), (centre, (-0.1, -0.3))):
+                    dx, dy = round(fx * f.width), round(fy * f.height)
+                    drag(*start, dx, dy)
+                    if start == centre:
+                        tx, ty = drag_pos(tx, dx, f.width, -1), drag_pos(ty, dy, f.height, +1)
+                self.assertViewBecomes(viewer, pinhole(lightfield, v, "--translate-x", str(tx), "--translate-y",
+                                                       str(ty)), f"{name}: dragged to translate X {tx}, Y {ty}")
+                viewer.key("Escape")
+                self.assertEndsQuietly(viewer)
 
 
 class MouseTest(ViewerCase):
@@ -1043,31 +1412,30 @@ class MouseTest(ViewerCase):
         with Viewer(self.lightfield) as viewer:
             v = viewer.view
             viewer.key("alt+n")
-            cx, cy = viewer.centre()
+            f = frame_on_screen(viewer, self.lightfield)
+            cx, cy = f.x + f.width // 2, f.y + f.height // 2
             g = x.geometry(viewer.window)
             background = (g.x + g.width - 20, g.y + g.height - 10)  # below the sliders
-            # Drags, in parts of the view's size, from the view's centre or
-            # from where given; the scene follows the pointer, so a drag to
-            # the right lowers Translate X and one down raises Translate Y.
+            beside = (v.x + (f.x - v.x) // 2, cy)  # in the grey left of the square picture
+            # Drags, in parts of the picture's size, from its centre or from
+            # where given; the scene follows the pointer, so a drag to the
+            # right lowers Translate X and one down raises Translate Y.
             cases = [
                 ("a quarter to the right", None, (0.25, 0)),
                 ("a tenth up", None, (0, -0.1)),
                 ("left and down, past the view's edges", None, (-1.5, 1.5)),
                 ("from the background: no change", background, (-0.5, -0.5)),
+                ("from the grey beside the picture: no change", beside, (0.5, 0.2)),
                 ("a little right and up", None, (0.13, -0.07)),
             ]
             tx, ty = 50, 50
             for name, start, (fx, fy) in cases:
                 with self.subTest(drag=name):
                     x0, y0 = start or (cx, cy)
-                    dx, dy = round(fx * v.width), round(fy * v.height)
-                    x.move_pointer(x0, y0)
-                    x.run("xdotool", "mousedown", "1")
-                    x.move_pointer(x0 + dx // 2, y0 + dy // 2)
-                    x.move_pointer(x0 + dx, y0 + dy)
-                    x.run("xdotool", "mouseup", "1")
+                    dx, dy = round(fx * f.width), round(fy * f.height)
+                    drag(x0, y0, dx, dy)
                     if start is None:
-                        tx, ty = drag_pos(tx, dx, v.width, -1), drag_pos(ty, dy, v.height, +1)
+                        tx, ty = drag_pos(tx, dx, f.width, -1), drag_pos(ty, dy, f.height, +1)
                     self.assertViewBecomes(viewer, pinhole(self.lightfield, v, "--translate-x", str(tx),
                                                            "--translate-y", str(ty)),
                                            f"{name}: translate X {tx}, Y {ty}")

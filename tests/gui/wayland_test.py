@@ -178,7 +178,8 @@ class WaylandCase(unittest.TestCase):
 
 class WaylandViewTest(WaylandCase):
     def test_view_equals_the_core_render(self):
-        w, h = self.view_size()
+        # The square picture in the largest square the view holds.
+        w = h = min(self.view_size())
         expected = render(self.lightfield, w, h, "--passes", "1", "--seed", "1")
         # The premise: any pass of any seed gives the pinhole frame.
         self.assertEqual(expected.data, render(self.lightfield, w, h, "--depth-of-field", "off", "--passes", "1").data,

@@ -1,7 +1,11 @@
 """What a person sees and does on the X server in DISPLAY: windows found by
 title, screenshots, key presses and clicks. Built on xdotool, xwininfo and
-ImageMagick's import, so it drives the real program from outside."""
+ImageMagick's import, so it drives the real program from outside; for
+timing what the screen shows after a key, a direct connection to the server
+(Xlib and its XTest extension, through ctypes) presses keys and reads the
+screen in a millisecond or two instead of a new process each time."""
 
+import ctypes
 import os
 import re
 import subprocess
@@ -185,3 +189,78 @@ def click(x, y, button=1):
 def focused_window():
     out = run("xdotool", "getwindowfocus").strip()
     return int(out) if out else None
+
+
+class _XImage(ctypes.Structure):
+    """The leading fields of Xlib's XImage, up to those read here."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class DirectConnection:
+    """A connection of this process's own to the X server in DISPLAY."""
+
+    Z_PIXMAP = 2
+    ALL_PLANES = ctypes.c_ulong(-1).value
+
+    def __init__(self):
+        self.xlib = ctypes.CDLL("libX11.so.6")
+        self.xtest = ctypes.CDLL("libXtst.so.6")
+        x, t = self.xlib, self.xtest
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.POINTER(_XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        t.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = x.XOpenDisplay(None)
+        if not self.display:
+            raise AssertionError(f"cannot connect to the X server {os.environ.get('DISPLAY')}")
+        self.root = x.XDefaultRootWindow(self.display)
+
+    def close(self):
+        self.xlib.XCloseDisplay(self.display)
+
+    def press(self, key):
+        """Presses and releases a key (an X keysym name, such as "Right") on
+        the focused window; returns once the server has taken both events."""
+        code = self.xlib.XKeysymToKeycode(self.display, self.xlib.XStringToKeysym(key.encode()))
+        if code == 0:
+            raise AssertionError(f"no key {key} on this keyboard")
+        self.xtest.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.xtest.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.xlib.XSync(self.display, 0)
+
+    def screenshot(self, area):
+        """The screen in area, as screenshot() gives it."""
+        shot = self.xlib.XGetImage(self.display, self.root, area.x, area.y, area.width, area.height,
+                                   self.ALL_PLANES, self.Z_PIXMAP)
+        if not shot:
+            raise AssertionError(f"the server gave no image of {area}")
+        try:
+            image = shot.contents
+            if (image.bits_per_pixel != 32 or image.byte_order != 0 or image.red_mask != 0xff0000 or
+                    image.blue_mask != 0xff):
+                raise AssertionError(f"pixels of {image.bits_per_pixel} bits with red in {image.red_mask:#x}: "
+                                     "not the 32-bit BGRX this reads")
+            raw = ctypes.string_at(image.data, image.bytes_per_line * image.height)
+            row = 4 * image.width
+            packed = raw if image.bytes_per_line == row else b"".join(
+                raw[y * image.bytes_per_line:y * image.bytes_per_line + row] for y in range(image.height))
+            rgb = bytearray(3 * image.width * image.height)
+            rgb[0::3], rgb[1::3], rgb[2::3] = packed[2::4], packed[1::4], packed[0::4]
+            return Image(image.width, image.height, bytes(rgb))
+        finally:
+            self.xlib.XDestroyImage(shot)
