@@ -269,7 +269,8 @@ void CViewerDlg::OpenLightField(const std::vector<std::string>& paths) {
     m_pLightField = opened.lightField.release();
     // Where the light field came from: its file or folder, or for views
     // chosen together the folder that holds them.
-    m_strLightFieldPath = CString(paths.size() == 1 ? paths[0] : std::filesystem::path(paths[0]).parent_path().string());
+    m_strLightFieldPath =
+        CString(paths.size() == 1 ? paths[0] : std::filesystem::path(paths[0]).parent_path().string());
     StartRedrawThread();
 }
 

@@ -15,10 +15,10 @@
 
 #include "AnimationArguments.h"
 #include "AnimationExport.h"
+#include "DisparityExport.h"
 #include "EpipolarImage.h"
 #include "FocalStack.h"
 #include "FocusDisparity.h"
-#include "DisparityExport.h"
 #include "SameFile.h"
 #include "StillRender.h"
 #include "ToolArguments.h"
@@ -144,10 +144,9 @@ Options ParseOptions(int argc, char** argv) {
     std::string name;
     while (!args.Done()) {
         const bool option = args.Next(name);
-        if (option &&
-            (name == "--size" || name == "--passes" || name == "--converged" || name == "--seed" ||
-             name == "--dof-size" || name == "--focus" || name == "--focus-disparity" || name == "--interpolation" ||
-             name == "--depth-of-field"))
+        if (option && (name == "--size" || name == "--passes" || name == "--converged" || name == "--seed" ||
+                       name == "--dof-size" || name == "--focus" || name == "--focus-disparity" ||
+                       name == "--interpolation" || name == "--depth-of-field"))
             o.renderOnly.push_back(name);
         if (!option) {
             if (!o.input.empty())

@@ -12,6 +12,7 @@ import os
 import random
 import re
 import shlex
+import shutil
 import signal
 import struct
 import subprocess
@@ -1022,8 +1023,11 @@ class OpenDialogTest(OpeningCase):
         # The four views of a 2 x 2 light field, named in the dialog at once.
         small = sample(self.tmp.name, "two.lf", "2x2", "32x24")
         folder, packed = views_folder(self.tmp.name, small, "two-views")
-        # The dialog starts in the current folder: the views' own.
-        with Viewer(self.lightfield, cwd=folder) as viewer:
+        # The dialog starts in the folder of the light field shown: put one
+        # beside the views.
+        shown_first = os.path.join(folder, "shown.lf")
+        shutil.copyfile(self.lightfield, shown_first)
+        with Viewer(shown_first) as viewer:
             v = viewer.view
             viewer.key("alt+n")
             self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the light field at start-up")
