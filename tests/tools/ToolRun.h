@@ -49,6 +49,9 @@ ToolEnd WaitForTool(const StartedTool& tool, double seconds);
 bool FileExists(const std::string& path);
 std::string ReadWholeFile(const std::string& path);
 
+// The names of the entries of folder, sorted.
+std::vector<std::string> Listing(const std::string& folder);
+
 // Reads a binary PPM as the tools write it; fails the test on a bad file.
 RgbImage ReadPpm(const std::string& path);
 
