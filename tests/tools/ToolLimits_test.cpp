@@ -51,8 +51,11 @@ TEST(ToolLimits, EveryToolEndsCleanlyUnderLimitsOnMemoryAndThreads) {
     fs::create_directory(out);
     OpenToAll(root);
 
+    // mirelo-render maps some 250 MB of address space only to load its
+    // libraries (FFmpeg's codecs among them); below that the dynamic loader
+    // refuses to start it, before any of its code runs.
     const Limit limits[] = {
-        {"ulimit -v 200 MB", {RLIMIT_AS, 200 * kMegabyte}},
+        {"ulimit -v 300 MB", {RLIMIT_AS, 300 * kMegabyte}},
         {"ulimit -v 400 MB", {RLIMIT_AS, 400 * kMegabyte}},
         {"ulimit -v 800 MB", {RLIMIT_AS, 800 * kMegabyte}},
         {"ulimit -v 1500 MB", {RLIMIT_AS, 1500 * kMegabyte}},
