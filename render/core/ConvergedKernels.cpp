@@ -276,16 +276,22 @@ void CellLosses(const Rgb8* row, const Rgb8* next, std::size_t n, std::uint8_t* 
     }
 }
 
-// One camera's truncation losses over the source rows that a chunk of
-// output rows reads: each row's cell losses found once, at its slot, when
-// first read, just after its colours were read, so that its samples are
-// still in cache.
-struct CameraLosses {
+// A group's truncation losses over the source rows that a chunk of output
+// rows reads: each row's cell losses found once, at its slot, when first
+// read. The losses are those of one camera of the group, which stands for
+// all of them: its cameras look at the same scene from nearby, and a
+// camera's share of the losses is an expectation over its kernel's cells,
+// which changes little between the images. So each source row's losses are
+// found once per group rather than once per camera, and the cameras' terms
+// of one row are summed as one.
+struct GroupLosses {
     const Rgb8* image = nullptr;
     std::int32_t tCount = 0;
     std::int32_t lowest = 0;
     std::vector<std::int32_t> slot;  // of row lowest + r, or -1 when not read
     std::vector<bool> found;         // by slot
+    std::vector<float> weight;       // by row lowest + r: its weight in the current output row
+    std::vector<std::int32_t> rows;  // the rows with weight in it
     std::vector<std::uint8_t> losses;
     const std::uint8_t* Row(std::int32_t t, std::size_t sCount) {
         const auto at = std::size_t(slot[std::size_t(t - lowest)]);
@@ -298,34 +304,50 @@ struct CameraLosses {
         }
         return row;
     }
+    void Add(std::int32_t t, float w) {
+        float& to = weight[std::size_t(t - lowest)];
+        if (to == 0.0f) rows.push_back(t);
+        to += w;
+    }
 };
 
-// Makes room for the cell losses of the rows that camera's loss taps read
-// for output rows [rowBegin, rowEnd).
-void FindLosses(const ConvergedPlan& plan, const ConvergedCamera& camera, std::int32_t rowBegin, std::int32_t rowEnd,
-                CameraLosses& out) {
+// Makes room for the cell losses of the rows that the group's cameras' loss
+// taps read for output rows [rowBegin, rowEnd).
+void FindLosses(const ConvergedPlan& plan, const ConvergedGroup& group, std::int32_t rowBegin, std::int32_t rowEnd,
+                GroupLosses& out) {
     const std::size_t height = std::size_t(plan.height), sCount = std::size_t(plan.sCount);
-    const std::int32_t* cellFirst = &plan.cellRows.first[camera.cellRow.positions];
-    const float* rowHit = &plan.rows.hit[camera.row.positions];
-    const float* cellWeight = &plan.cellRows.weight[camera.cellRow.weights];
     std::int32_t lowest = plan.tCount, highest = -1;
-    for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
-        if (!(rowHit[i] > 0.0f)) continue;
-        lowest = std::min(lowest, cellFirst[i]);
-        highest = std::max(highest, cellFirst[i] + camera.cellRow.taps - 1);
+    for (const std::size_t index : group.cameras) {
+        const ConvergedCamera& camera = plan.cameras[index];
+        const std::int32_t* cellFirst = &plan.cellRows.first[camera.cellRow.positions];
+        const float* rowHit = &plan.rows.hit[camera.row.positions];
+        for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
+            if (!(rowHit[i] > 0.0f)) continue;
+            lowest = std::min(lowest, cellFirst[i]);
+            highest = std::max(highest, cellFirst[i] + camera.cellRow.taps - 1);
+        }
     }
     out.lowest = lowest;
-    out.slot.assign(highest < lowest ? 0 : std::size_t(highest - lowest + 1), -1);
+    const std::size_t span = highest < lowest ? 0 : std::size_t(highest - lowest + 1);
+    out.slot.assign(span, -1);
+    out.weight.assign(span, 0.0f);
+    out.rows.clear();
     if (highest < lowest) return;
     std::int32_t used = 0;
-    for (std::int32_t i = rowBegin; i < rowEnd; ++i)
-        for (std::int32_t k = 0; rowHit[i] > 0.0f && k < camera.cellRow.taps; ++k)
-            if (cellWeight[std::size_t(k) * height + std::size_t(i)] != 0.0f &&
-                out.slot[std::size_t(cellFirst[i] + k - lowest)] < 0)
-                out.slot[std::size_t(cellFirst[i] + k - lowest)] = used++;
+    for (const std::size_t index : group.cameras) {
+        const ConvergedCamera& camera = plan.cameras[index];
+        const std::int32_t* cellFirst = &plan.cellRows.first[camera.cellRow.positions];
+        const float* rowHit = &plan.rows.hit[camera.row.positions];
+        const float* cellWeight = &plan.cellRows.weight[camera.cellRow.weights];
+        for (std::int32_t i = rowBegin; i < rowEnd; ++i)
+            for (std::int32_t k = 0; rowHit[i] > 0.0f && k < camera.cellRow.taps; ++k)
+                if (cellWeight[std::size_t(k) * height + std::size_t(i)] != 0.0f &&
+                    out.slot[std::size_t(cellFirst[i] + k - lowest)] < 0)
+                    out.slot[std::size_t(cellFirst[i] + k - lowest)] = used++;
+    }
     out.losses.resize(std::size_t(used) * 3 * sCount);
     out.found.assign(std::size_t(used), false);
-    out.image = camera.image;
+    out.image = plan.cameras[group.cameras[group.cameras.size() / 2]].image;
     out.tCount = plan.tCount;
 }
 
@@ -370,7 +392,7 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
     struct Scratch {
         std::vector<float> sums, weight;
         GroupRow colour, loss;
-        std::vector<CameraLosses> cameraLosses;
+        GroupLosses groupLosses;
     };
     thread_local Scratch scratch;
     std::vector<float>& sums = scratch.sums;
@@ -383,17 +405,13 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
     GroupRow& loss = scratch.loss;
     colour.Size(sCount, pad);
     if (losses) loss.Size(sCount, pad);
-    std::vector<CameraLosses>& cameraLosses = scratch.cameraLosses;
+    GroupLosses& groupLosses = scratch.groupLosses;
 
     // Group by group and row by row: the group's cameras' rows weighted
     // along t and summed, then resampled along s once, as its cameras share
     // their column taps.
     for (const ConvergedGroup& group : plan.groups) {
-        if (losses) {
-            if (cameraLosses.size() < group.cameras.size()) cameraLosses.resize(group.cameras.size());
-            for (std::size_t c = 0; c < group.cameras.size(); ++c)
-                FindLosses(plan, plan.cameras[group.cameras[c]], rowBegin, rowEnd, cameraLosses[c]);
-        }
+        if (losses) FindLosses(plan, group, rowBegin, rowEnd, groupLosses);
         const float* columnHit = &plan.columns.hit[group.column.positions];
         for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
             const std::size_t row = std::size_t(i - rowBegin);
@@ -418,9 +436,17 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
                     const float w =
                         plan.cellRows.weight[camera.cellRow.weights + std::size_t(k) * height + std::size_t(i)];
                     if (w == 0.0f) continue;
-                    loss.terms.push_back({cameraLosses[c].Row(cellFirst + k, sCount), w * kLossUnit});
+                    groupLosses.Add(cellFirst + k, w);
                 }
             }
+            // The group's loss rows, each once, its weight reset for the next
+            // output row.
+            for (const std::int32_t t : groupLosses.rows) {
+                float& w = groupLosses.weight[std::size_t(t - groupLosses.lowest)];
+                loss.terms.push_back({groupLosses.Row(t, sCount), w * kLossUnit});
+                w = 0.0f;
+            }
+            groupLosses.rows.clear();
             if (!(hits > 0.0f)) continue;
             SumAndSplit(colour, sCount);
             const float* const colourLines[3] = {colour.Line(0), colour.Line(1), colour.Line(2)};
