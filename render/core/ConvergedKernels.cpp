@@ -279,11 +279,11 @@ void CellLosses(const Rgb8* row, const Rgb8* next, std::size_t n, std::uint8_t* 
 // A group's truncation losses over the source rows that a chunk of output
 // rows reads: each row's cell losses found once, at its slot, when first
 // read. The losses are those of one camera of the group, which stands for
-// all of them: its cameras look at the same scene from nearby, and a
-// camera's share of the losses is an expectation over its kernel's cells,
-// which changes little between the images. So each source row's losses are
-// found once per group rather than once per camera, and the cameras' terms
-// of one row are summed as one.
+// all the cameras whose losses the group carries: they look at the same
+// scene from nearby, and a camera's share of the losses is an expectation
+// over its kernel's cells, which changes little between the images. So each
+// source row's losses are found once per group rather than once per camera,
+// and the cameras' terms of one row are summed as one.
 struct GroupLosses {
     const Rgb8* image = nullptr;
     std::int32_t tCount = 0;
@@ -311,13 +311,14 @@ struct GroupLosses {
     }
 };
 
-// Makes room for the cell losses of the rows that the group's cameras' loss
-// taps read for output rows [rowBegin, rowEnd).
+// Makes room for the cell losses of the rows that the loss taps of the
+// cameras whose losses the group carries read for output rows [rowBegin,
+// rowEnd).
 void FindLosses(const ConvergedPlan& plan, const ConvergedGroup& group, std::int32_t rowBegin, std::int32_t rowEnd,
                 GroupLosses& out) {
     const std::size_t height = std::size_t(plan.height), sCount = std::size_t(plan.sCount);
     std::int32_t lowest = plan.tCount, highest = -1;
-    for (const std::size_t index : group.cameras) {
+    for (const std::size_t index : group.lossCameras) {
         const ConvergedCamera& camera = plan.cameras[index];
         const std::int32_t* cellFirst = &plan.cellRows.first[camera.cellRow.positions];
         const float* rowHit = &plan.rows.hit[camera.row.positions];
@@ -334,7 +335,7 @@ void FindLosses(const ConvergedPlan& plan, const ConvergedGroup& group, std::int
     out.rows.clear();
     if (highest < lowest) return;
     std::int32_t used = 0;
-    for (const std::size_t index : group.cameras) {
+    for (const std::size_t index : group.lossCameras) {
         const ConvergedCamera& camera = plan.cameras[index];
         const std::int32_t* cellFirst = &plan.cellRows.first[camera.cellRow.positions];
         const float* rowHit = &plan.rows.hit[camera.row.positions];
@@ -430,7 +431,10 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
                     const Rgb8* source = camera.image + std::size_t(first + k) * sCount;
                     colour.terms.push_back({reinterpret_cast<const std::uint8_t*>(source), w});
                 }
-                if (!losses) continue;
+            }
+            for (std::size_t c = 0; losses && c < group.lossCameras.size(); ++c) {
+                const ConvergedCamera& camera = plan.cameras[group.lossCameras[c]];
+                if (!(plan.rows.hit[camera.row.positions + std::size_t(i)] > 0.0f)) continue;
                 const std::int32_t cellFirst = plan.cellRows.first[camera.cellRow.positions + std::size_t(i)];
                 for (std::int32_t k = 0; k < camera.cellRow.taps; ++k) {
                     const float w =
@@ -447,13 +451,15 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
                 w = 0.0f;
             }
             groupLosses.rows.clear();
-            if (!(hits > 0.0f)) continue;
-            SumAndSplit(colour, sCount);
-            const float* const colourLines[3] = {colour.Line(0), colour.Line(1), colour.Line(2)};
-            float* const colourPlanes[3] = {plane(0, row), plane(1, row), plane(2, row)};
-            ResampleAdd(colourLines, &plan.columns.first[group.column.positions],
-                        &plan.columns.weight[group.column.weights], group.column.taps, width, colourPlanes);
-            if (losses) {
+            if (hits > 0.0f) {
+                SumAndSplit(colour, sCount);
+                const float* const colourLines[3] = {colour.Line(0), colour.Line(1), colour.Line(2)};
+                float* const colourPlanes[3] = {plane(0, row), plane(1, row), plane(2, row)};
+                ResampleAdd(colourLines, &plan.columns.first[group.column.positions],
+                            &plan.columns.weight[group.column.weights], group.column.taps, width, colourPlanes);
+                AddScaled(hits, columnHit, width, &weight[row * width]);
+            }
+            if (!loss.terms.empty()) {
                 SumLossesAndSplit(loss, sCount);
                 const float* const lossLines[3] = {loss.Line(0), loss.Line(1), loss.Line(2)};
                 float* const lossPlanes[3] = {plane(3, row), plane(4, row), plane(5, row)};
@@ -461,7 +467,6 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
                             &plan.cellColumns.weight[group.cellColumn.weights], group.cellColumn.taps, width,
                             lossPlanes);
             }
-            AddScaled(hits, columnHit, width, &weight[row * width]);
         }
     }
 

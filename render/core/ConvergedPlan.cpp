@@ -107,6 +107,7 @@ struct CameraKernel {
     Marginal rows;       // along t
     double weight;       // the camera's share of the disc
     std::int64_t group;  // kernels with the same group have the same columns
+    std::int32_t column;  // the camera's column, uc
     bool inside;         // wholly inside the disc
 };
 
@@ -322,6 +323,7 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
                 // s; each of the rim's has its own.
                 kernel.group = inside ? uc : -1 - std::int64_t(kernels.size());
                 kernel.inside = inside;
+                kernel.column = uc;
                 const std::size_t camera = std::size_t(uc) + std::size_t(lightField.uCount) * std::size_t(vc);
                 kernels.push_back(std::move(kernel));
                 images.push_back(lightField.samples.get() +
@@ -345,6 +347,18 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
         if (kernels[c].inside && !kernels[groupKernel[g]].inside) groupKernel[g] = c;
         plan.groups[g].cameras.push_back(c);
     }
+    // The losses of a rim kernel go to the inside group of its camera
+    // column where there is one: the losses are a small correction, and
+    // resampled along s with that group's taps they stay close while the
+    // rim's groups save their own pass along s.
+    std::vector<std::size_t> insideGroup(std::size_t(std::max(lightField.uCount, 0)), plan.groups.size());
+    for (std::size_t g = 0; g < plan.groups.size(); ++g)
+        if (kernels[groupKernel[g]].inside) insideGroup[std::size_t(kernels[groupKernel[g]].column)] = g;
+    for (std::size_t g = 0; g < plan.groups.size(); ++g)
+        for (const std::size_t c : plan.groups[g].cameras) {
+            const std::size_t to = kernels[c].inside ? g : insideGroup[std::size_t(kernels[c].column)];
+            plan.groups[to < plan.groups.size() ? to : g].lossCameras.push_back(c);
+        }
     std::size_t columnWeights = 0, rowWeights = 0, cellColumnWeights = 0, cellRowWeights = 0;
     const auto place = [](AxisTaps& axis, std::size_t index, std::int32_t taps, std::size_t n, std::size_t& weights) {
         axis.taps = taps;

@@ -65,6 +65,11 @@ struct ConvergedCamera {
 struct ConvergedGroup {
     AxisTaps column, cellColumn;
     std::vector<std::size_t> cameras;  // indices into ConvergedPlan::cameras
+    // The cameras whose truncation losses the group carries, resampled along
+    // s with its cell taps: with interpolation a camera column's inside
+    // group carries those of the rim's cameras of that column too, whose
+    // groups then carry none; otherwise a group carries its own.
+    std::vector<std::size_t> lossCameras;
 };
 
 struct ConvergedPlan {
