@@ -103,12 +103,12 @@ Marginal MakeMarginal(const std::vector<std::int32_t>& cells, const std::vector<
 
 // A camera's kernel, before its tables are made.
 struct CameraKernel {
-    Marginal columns;    // along s
-    Marginal rows;       // along t
-    double weight;       // the camera's share of the disc
-    std::int64_t group;  // kernels with the same group have the same columns
+    Marginal columns;     // along s
+    Marginal rows;        // along t
+    double weight;        // the camera's share of the disc
+    std::int64_t group;   // kernels with the same group have the same columns
     std::int32_t column;  // the camera's column, uc
-    bool inside;         // wholly inside the disc
+    bool inside;          // wholly inside the disc
 };
 
 // Whether two kernels' columns give the same taps: the same cells with the
