@@ -30,8 +30,8 @@ for program in "${!options[@]}"; do
   COMP_LINE="$program --"
   COMP_POINT=${#COMP_LINE}
   COMPREPLY=()
-  spec=$(complete -p "$program")
-  function=$(sed -n 's/.*-F \([^ ]*\).*/\1/p' <<<"$spec")
+  registration=$(complete -p "$program")
+  function=$(sed -n 's/.*-F \([^ ]*\).*/\1/p' <<<"$registration")
   "$function" "$program" "--" "$program"
   offered=" ${COMPREPLY[*]} "
   [ -n "${VERBOSE:-}" ] && echo "$program:$offered"
