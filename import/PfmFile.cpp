@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "lightfield/NumberText.h"
 #include "lightfield/OpenRegularFile.h"
 
 namespace {
@@ -64,9 +65,9 @@ bool ReadPfmSamples(const std::string& path, std::vector<float>& samples, std::s
     std::int64_t w = 0, h = 0;
     if (!Whole(width, w) || !Whole(height, h) || w > kMaxPixels / h)
         return fail("its size " + width + " x " + height + " is not one of up to 16 M pixels");
-    char* end = nullptr;
-    const double factor = std::strtod(scale.c_str(), &end);
-    if (end != scale.c_str() + scale.size() || factor == 0.0 || !(factor == factor))
+    // Read as the file writes it, with a decimal point whatever the locale.
+    double factor = 0.0;
+    if (ReadNumber(scale, factor) != NumberRead::Ok || factor == 0.0 || !(factor == factor))
         return fail("its scale '" + scale + "' is no number other than 0");
     const int channels = kind == "PF" ? 3 : 1;
     const std::int64_t bytes = 4 * channels * w * h;
