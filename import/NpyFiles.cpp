@@ -319,7 +319,8 @@ bool ParseNpyHeader(const unsigned char* bytes, std::size_t size, NpyHeader& hea
 
 bool PlanNpyFile(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error) {
     std::string why;
-    const int fd = OpenRegularFile(path, why);
+    std::uint64_t fileSize = 0;
+    const int fd = OpenRegularFile(path, fileSize, why);
     if (fd < 0) {
         error = "cannot read " + path + ": " + why;
         return false;
@@ -329,9 +330,7 @@ bool PlanNpyFile(const std::string& path, const ImportOptions& options, ViewPlan
         error = path + ": " + reason;
         return false;
     };
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return fail(std::strerror(errno));
-    std::vector<unsigned char> head(std::min<std::size_t>(kMaxNpyHeaderBytes, std::size_t(info.st_size)));
+    std::vector<unsigned char> head(std::min<std::size_t>(kMaxNpyHeaderBytes, std::size_t(fileSize)));
     if (!ReadAt(fd, 0, head.data(), head.size(), why)) return fail(why);
     NpyHeader header;
     if (!ParseNpyHeader(head.data(), head.size(), header, why)) return fail(why);
@@ -346,7 +345,7 @@ bool PlanNpyFile(const std::string& path, const ImportOptions& options, ViewPlan
             return fail("the dimensions of its array (" + ShapeText(shape.dims) + ") overflow");
         bytes *= d;
     }
-    const std::int64_t held = std::int64_t(info.st_size) - std::int64_t(header.dataOffset);
+    const std::int64_t held = std::int64_t(fileSize) - std::int64_t(header.dataOffset);
     if (held != bytes)
         return fail("its header says " + ShapeText(shape.dims) + " elements of " +
                     std::to_string(SampleSize(header.type)) + " bytes, " + std::to_string(bytes) +

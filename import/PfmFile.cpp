@@ -42,7 +42,8 @@ bool Whole(const std::string& text, std::int64_t& value) {
 
 bool ReadPfmSamples(const std::string& path, std::vector<float>& samples, std::string& error) {
     std::string why;
-    const int fd = OpenRegularFile(path, why);
+    std::uint64_t fileSize = 0;
+    const int fd = OpenRegularFile(path, fileSize, why);
     if (fd < 0) {
         error = "cannot read " + path + ": " + why;
         return false;
@@ -52,9 +53,7 @@ bool ReadPfmSamples(const std::string& path, std::vector<float>& samples, std::s
         error = path + ": " + reason;
         return false;
     };
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return fail(std::strerror(errno));
-    std::string header(std::min<std::size_t>(kMaxHeader, std::size_t(info.st_size)), '\0');
+    std::string header(std::min<std::size_t>(kMaxHeader, std::size_t(fileSize)), '\0');
     if (::pread(fd, &header[0], header.size(), 0) != ssize_t(header.size())) return fail("cannot read its header");
 
     std::size_t at = 0;
@@ -71,9 +70,9 @@ bool ReadPfmSamples(const std::string& path, std::vector<float>& samples, std::s
         return fail("its scale '" + scale + "' is no number other than 0");
     const int channels = kind == "PF" ? 3 : 1;
     const std::int64_t bytes = 4 * channels * w * h;
-    if (std::int64_t(info.st_size) - std::int64_t(at) != bytes)
+    if (std::int64_t(fileSize) - std::int64_t(at) != bytes)
         return fail("its header says " + std::to_string(bytes) + " bytes of samples, but it holds " +
-                    std::to_string(std::int64_t(info.st_size) - std::int64_t(at)));
+                    std::to_string(std::int64_t(fileSize) - std::int64_t(at)));
 
     std::vector<unsigned char> raw(static_cast<std::size_t>(bytes));
     std::size_t done = 0;

@@ -20,7 +20,7 @@ std::string WhatItIs(mode_t mode) {
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path, std::string& why) {
+int OpenRegularFile(const std::string& path, std::uint64_t& size, std::string& why) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int cause = errno;
@@ -49,7 +49,13 @@ int OpenRegularFile(const std::string& path, std::string& why) {
         ::close(fd);
         return -1;
     }
+    size = std::uint64_t(info.st_size);
     return fd;
+}
+
+int OpenRegularFile(const std::string& path, std::string& why) {
+    std::uint64_t size = 0;
+    return OpenRegularFile(path, size, why);
 }
 
 std::FILE* OpenRegularStream(const std::string& path, std::string& why) {

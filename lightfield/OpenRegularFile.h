@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,9 @@
 // returns at once from a FIFO or a device), and the descriptor blocks again
 // once it is known to be a file.
 int OpenRegularFile(const std::string& path, std::string& why);
+
+// The same, with the file's size in bytes as the open found it.
+int OpenRegularFile(const std::string& path, std::uint64_t& size, std::string& why);
 
 // The same, as a stream to read in binary; null with why on failure.
 std::FILE* OpenRegularStream(const std::string& path, std::string& why);
