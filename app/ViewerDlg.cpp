@@ -11,6 +11,7 @@
 #include "app/SystemCommand.h"
 #include "app/ViewSaving.h"
 #include "app/ViewSteering.h"
+#include "import/LayoutTable.h"
 #include "lightfield/LightField.h"
 #include "render/core/FrameFit.h"
 #include "render/view/RedrawThread.h"
@@ -21,11 +22,9 @@ namespace {
 
 // What Ctrl+O offers: light field files first, then the images and the
 // array files (HDF5, MATLAB v7.3, NumPy) a light field can be imported
-// from; a folder of views is chosen in the dialog's list.
-const char kOpenFilter[] =
-    "Light fields (*.lf)|*.lf|Images (*.png;*.jpg;*.jpeg;*.bmp;*.ppm;*.tif;*.tiff)|"
-    "*.png;*.jpg;*.jpeg;*.bmp;*.ppm;*.tif;*.tiff|"
-    "Arrays (*.h5;*.hdf5;*.he5;*.mat;*.npy)|*.h5;*.hdf5;*.he5;*.mat;*.npy|All files (*)|*||";
+// from, as the importer's table of layouts lists them; a folder of views
+// is chosen in the dialog's list.
+std::string OpenFilter() { return "Light fields (*.lf)|*.lf|" + ImportFileFilter() + "All files (*)|*||"; }
 
 // What Save View As offers.
 const char kSaveFilter[] = "PNG images (*.png)|*.png||";
@@ -283,8 +282,9 @@ void CViewerDlg::ReportOpenFailure(const std::vector<std::string>& paths, const 
 }
 
 void CViewerDlg::OnFileOpen() {
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT, kOpenFilter,
-                    this);
+    const std::string filter = OpenFilter();
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT,
+                    filter.c_str(), this);
     const CString folder = LightFieldFolder();
     if (!folder.IsEmpty()) dlg.m_ofn.lpstrInitialDir = folder;
     if (dlg.DoModal() == IDOK) OpenLightField(dlg.GetPathNames());

@@ -252,11 +252,3 @@ bool PlanArrayViews(const std::string& path, const ArrayShape& shape, std::share
     plan.array = std::move(array);
     return true;
 }
-
-bool HasArrayExtension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext == "h5" || ext == "hdf5" || ext == "he5" || ext == "mat" || ext == "npy";
-}

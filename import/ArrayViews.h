@@ -87,7 +87,3 @@ private:
 // naming path.
 bool PlanArrayViews(const std::string& path, const ArrayShape& shape, std::shared_ptr<ArrayViews> array, ViewPlan& plan,
                     std::string& error);
-
-// Whether name ends in the extension of an array file the importer reads
-// (.h5, .hdf5, .he5, .mat, .npy).
-bool HasArrayExtension(const std::string& name);

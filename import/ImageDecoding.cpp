@@ -212,13 +212,17 @@ bool DecodeImageRows(const std::string& path, const std::function<bool(std::int3
     return false;
 }
 
+const std::vector<std::string>& ImageExtensions() {
+    static const std::vector<std::string> kExtensions = {".png",  ".jpg",  ".jpeg", ".bmp", ".tif",
+                                                         ".tiff", ".webp", ".ppm",  ".pgm"};
+    return kExtensions;
+}
+
 bool HasImageExtension(const std::string& name) {
-    static const char* const kExtensions[] = {".png",  ".jpg",  ".jpeg", ".bmp", ".tif",
-                                              ".tiff", ".webp", ".ppm",  ".pgm"};
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    for (const char* extension : kExtensions) {
-        const std::size_t n = std::strlen(extension);
+    for (const std::string& extension : ImageExtensions()) {
+        const std::size_t n = extension.size();
         if (lower.size() > n && lower.compare(lower.size() - n, n, extension) == 0) return true;
     }
     return false;

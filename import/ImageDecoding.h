@@ -29,5 +29,9 @@ bool DecodeImage(const std::string& path, DecodedImage& image, std::string& erro
 bool DecodeImageRows(const std::string& path, const std::function<bool(std::int32_t, std::int32_t)>& size,
                      const std::function<void(std::int32_t, const Rgb8*)>& row, std::string& error);
 
-// Whether a file name ends in the extension of an image format the importer reads.
+// The extensions of the image formats the importer reads, lower case with
+// their dot (".png"), the commonest first.
+const std::vector<std::string>& ImageExtensions();
+
+// Whether a file name ends in one of them, in any case.
 bool HasImageExtension(const std::string& name);

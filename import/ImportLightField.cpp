@@ -22,24 +22,6 @@
 
 namespace {
 
-struct LayoutNaming {
-    ImportLayout layout;
-    const char* name;
-};
-
-const LayoutNaming kLayoutNames[] = {
-    {ImportLayout::CameraArray, "camera-array"},
-    {ImportLayout::Benchmark, "benchmark"},
-    {ImportLayout::Grid, "grid"},
-    {ImportLayout::Mosaic, "mosaic"},
-    {ImportLayout::Lenslet, "lenslet"},
-    {ImportLayout::HciH5, "hci-h5"},
-    {ImportLayout::BenchmarkH5, "benchmark-h5"},
-    {ImportLayout::ToolboxMat, "toolbox-mat"},
-    {ImportLayout::Hdf5, "hdf5"},
-    {ImportLayout::Npy, "npy"},
-};
-
 // The largest size of the same shape whose light field stays within the limit.
 std::string SizeThatFits(std::int64_t width, std::int64_t height, std::int64_t cameras) {
     const double scale = std::sqrt(double(kMaxLightFieldSampleBytes) / (3.0 * double(width * height * cameras)));
@@ -310,18 +292,6 @@ private:
 };
 
 }  // namespace
-
-const char* LayoutName(ImportLayout layout) {
-    for (const LayoutNaming& naming : kLayoutNames)
-        if (naming.layout == layout) return naming.name;
-    return "detected";
-}
-
-std::optional<ImportLayout> LayoutOfName(const std::string& name) {
-    for (const LayoutNaming& naming : kLayoutNames)
-        if (name == naming.name) return naming.layout;
-    return std::nullopt;
-}
 
 bool ImportLightFieldFiles(const std::vector<std::string>& files, const ImportOptions& options,
                            ImportedLightField& result, std::string& error) {

@@ -7,32 +7,13 @@
 #include <vector>
 
 #include "analysis/DisparityRange.h"
+#include "import/LayoutTable.h"
 #include "lightfield/LightFieldHeader.h"
 #include "lightfield/Rgb8.h"
 #include "lightfield/SampleMemory.h"
 
 // Turns a folder of views, or one image holding them all, into a light
 // field in memory: its header and its samples in file order.
-
-// How the views are laid out on disk.
-enum class ImportLayout {
-    Detect,       // from the folder's file names, or the options given
-    CameraArray,  // out_RR_CC[_Y_X][_].png|jpg, one view per file
-    Benchmark,    // input_CamNNN.png with parameters.cfg
-    Grid,         // any images, in natural name order, row by row (needs a grid)
-    Mosaic,       // one image, the views tiled row by row (needs a grid)
-    Lenslet,      // one image, one N x N block of pixels per microlens
-    HciH5,        // the older HCI dataset's lf.h5: LF with dH, focalLength, shift
-    BenchmarkH5,  // the HCI benchmark's scene.h5: LF, disp_lowres
-    ToolboxMat,   // the Light Field Toolbox's LF.mat (MATLAB v7.3): RGB and a weight
-    Hdf5,         // any other HDF5 or MATLAB v7.3 file: one 4-D or 5-D dataset
-    Npy,          // a NumPy .npy array of 4 or 5 dimensions
-};
-
-// The layout's name as the options and messages spell it ("camera-array").
-const char* LayoutName(ImportLayout layout);
-// The layout of a name, or nothing for an unknown name.
-std::optional<ImportLayout> LayoutOfName(const std::string& name);
 
 struct ImportOptions {
     ImportLayout layout = ImportLayout::Detect;

@@ -1,17 +1,12 @@
 #include "import/LayoutPlanning.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
-#include "import/ArrayViews.h"
-#include "import/FolderLayouts.h"
-#include "import/Hdf5Files.h"
 #include "import/ImageDecoding.h"
-#include "import/NpyFiles.h"
+#include "import/LayoutTable.h"
 #include "import/PackSettingsFile.h"
-#include "import/SingleImageLayouts.h"
 
 namespace {
 
@@ -29,6 +24,48 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names, std:
     }
     if (failure) {
         error = "cannot read the folder " + folder + ": " + failure.message();
+        return false;
+    }
+    return true;
+}
+
+// The row of the layout options.layout forces, or else the first of
+// source's rows that recognises input; nullptr, with plan.layoutUnknown,
+// when none does and the caller must say what the options could give.
+// A forced layout of another source, or without the options it needs, is
+// refused with a message. An array file is planned by the row its
+// extension picks whatever is forced: its contents tell its layout, which
+// must then be the one forced.
+const LayoutRow* ChooseLayout(const LayoutInput& input, LayoutSource source, ViewPlan& plan, std::string& error) {
+    if (const LayoutRow* forced = FindLayout(input.options.layout)) {
+        if (forced->source != source) {
+            error = input.path + " is " + SourceText(source) + ": the " + forced->name + " layout is " +
+                    SourceText(forced->source);
+            return nullptr;
+        }
+        if (forced->needs != nullptr && !forced->recognises(input)) {
+            error = "the " + std::string(forced->name) + " layout of " + input.path + " needs " + forced->needs;
+            return nullptr;
+        }
+        if (forced->extensions == nullptr) return forced;
+    }
+    for (const LayoutRow& row : AllLayouts()) {
+        if (row.source != source) continue;
+        if (row.extensions != nullptr && !HasRowExtension(row, input.path)) continue;
+        if (row.recognises == nullptr || row.recognises(input)) return &row;
+    }
+    plan.layoutUnknown = true;
+    return nullptr;
+}
+
+// Plans input with row. A layout forced on an array file must be the one
+// its contents show, which its planner tells.
+bool PlanWithRow(const LayoutRow& row, const LayoutInput& input, ViewPlan& plan, std::string& error) {
+    plan.layout = row.layout;
+    if (!row.plan(input, plan, error)) return false;
+    const ImportLayout forced = input.options.layout;
+    if (forced != ImportLayout::Detect && forced != plan.layout) {
+        error = input.path + " is laid out as " + LayoutName(plan.layout) + ", not " + LayoutName(forced);
         return false;
     }
     return true;
@@ -54,39 +91,16 @@ bool PlanFolder(const std::string& folder, const ImportOptions& options, ViewPla
         return false;
     }
 
-    ImportLayout layout = options.layout;
-    if (layout == ImportLayout::Detect) {
-        if (options.columns > 0)
-            layout = ImportLayout::Grid;
-        else if (LooksLikeCameraArrayFolder(names))
-            layout = ImportLayout::CameraArray;
-        else if (LooksLikeBenchmarkFolder(names))
-            layout = ImportLayout::Benchmark;
-        else {
-            plan.layoutUnknown = true;
+    const LayoutInput input{folder, names, options};
+    const LayoutRow* row = ChooseLayout(input, LayoutSource::Folder, plan, error);
+    if (row == nullptr) {
+        if (plan.layoutUnknown)
             error = folder +
                     " has neither camera-array views (out_RR_CC.png) nor benchmark views "
                     "(input_CamNNN.png with parameters.cfg): give its grid with --grid UxV";
-            return false;
-        }
-    }
-    plan.layout = layout;
-    bool planned = false;
-    switch (layout) {
-    case ImportLayout::CameraArray: planned = PlanCameraArrayFolder(folder, names, plan, error); break;
-    case ImportLayout::Benchmark: planned = PlanBenchmarkFolder(folder, names, plan, error); break;
-    case ImportLayout::Grid:
-        if (options.columns <= 0) {
-            error = "the grid layout of " + folder + " needs its grid: --grid UxV";
-            return false;
-        }
-        planned = PlanGridFolder(folder, names, options.columns, options.rows, options.transpose, plan, error);
-        break;
-    default:
-        error = folder + " is a folder: the " + std::string(LayoutName(layout)) + " layout is one image";
         return false;
     }
-    if (!planned) return false;
+    if (!PlanWithRow(*row, input, plan, error)) return false;
 
     // Every view must have the first one's size; read from the headers alone.
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
@@ -113,65 +127,24 @@ bool PlanFolder(const std::string& folder, const ImportOptions& options, ViewPla
     return true;
 }
 
-bool IsArrayLayout(ImportLayout layout) {
-    return layout == ImportLayout::HciH5 || layout == ImportLayout::BenchmarkH5 || layout == ImportLayout::ToolboxMat ||
-           layout == ImportLayout::Hdf5 || layout == ImportLayout::Npy;
-}
-
-// An HDF5, MATLAB or NumPy file: its layout is found from its contents; a
-// layout given must be the one found.
-bool PlanArrayFile(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error) {
-    if (options.layout != ImportLayout::Detect && !IsArrayLayout(options.layout)) {
-        error = path + " is an array file: the " + std::string(LayoutName(options.layout)) + " layout is " +
-                (options.layout == ImportLayout::Mosaic || options.layout == ImportLayout::Lenslet ? "one image"
-                                                                                                   : "a folder");
+// One image, or one array file, which its extension tells.
+bool PlanFile(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error) {
+    const std::vector<std::string> noNames;
+    const LayoutInput input{path, noNames, options};
+    const LayoutSource source = HasArrayExtension(path) ? LayoutSource::ArrayFile : LayoutSource::Image;
+    const LayoutRow* row = ChooseLayout(input, source, plan, error);
+    if (row == nullptr) {
+        if (!plan.layoutUnknown) return false;
+        // Only an image that reads has a layout to ask for.
+        std::int32_t width = 0, height = 0;
+        if (!ReadImageSize(path, width, height, error)) {
+            plan.layoutUnknown = false;
+            return false;
+        }
+        error = path + " is one image: say how its views are laid out, with --mosaic UxV or --lenslet N";
         return false;
     }
-    std::string ext = path.substr(path.rfind('.') + 1);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    const bool npy = ext == "npy";
-    if (!(npy ? PlanNpyFile(path, options, plan, error) : PlanHdf5File(path, options, plan, error))) return false;
-    if (options.layout != ImportLayout::Detect && options.layout != plan.layout) {
-        error = path + " is laid out as " + LayoutName(plan.layout) + ", not " + LayoutName(options.layout);
-        return false;
-    }
-    return true;
-}
-
-bool PlanImage(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error) {
-    if (HasArrayExtension(path)) return PlanArrayFile(path, options, plan, error);
-    ImportLayout layout = options.layout;
-    if (layout == ImportLayout::Detect) {
-        if (options.lensletPitch > 0)
-            layout = ImportLayout::Lenslet;
-        else if (options.columns > 0)
-            layout = ImportLayout::Mosaic;
-        else {
-            // Only an image that reads has a layout to ask for.
-            std::int32_t width = 0, height = 0;
-            if (!ReadImageSize(path, width, height, error)) return false;
-            plan.layoutUnknown = true;
-            error = path + " is one image: say how its views are laid out, with --mosaic UxV or --lenslet N";
-            return false;
-        }
-    }
-    plan.layout = layout;
-    if (layout == ImportLayout::Mosaic) {
-        if (options.columns <= 0) {
-            error = "the mosaic layout of " + path + " needs its grid: --mosaic UxV";
-            return false;
-        }
-        return PlanMosaic(path, options.columns, options.rows, plan, error);
-    }
-    if (layout == ImportLayout::Lenslet) {
-        if (options.lensletPitch <= 0) {
-            error = "the lenslet layout of " + path + " needs its pitch: --lenslet N";
-            return false;
-        }
-        return PlanLenslet(path, options.lensletPitch, options.lensletViews, plan, error);
-    }
-    error = path + " is one image: the " + std::string(LayoutName(layout)) + " layout is a folder";
-    return false;
+    return PlanWithRow(*row, input, plan, error);
 }
 
 }  // namespace
@@ -184,7 +157,7 @@ bool PlanLayout(const std::string& path, const ImportOptions& options, ViewPlan&
         return false;
     }
     const bool planned =
-        fs::is_directory(status) ? PlanFolder(path, options, plan, error) : PlanImage(path, options, plan, error);
+        fs::is_directory(status) ? PlanFolder(path, options, plan, error) : PlanFile(path, options, plan, error);
     if (!planned) return false;
     // A serpentine capture ran every other row of files backwards (every
     // other column with transpose, which the grid folder laid out as rows).

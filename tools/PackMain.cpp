@@ -12,6 +12,7 @@
 #include "SameFile.h"
 #include "ToolArguments.h"
 #include "import/ImportLightField.h"
+#include "import/LayoutTable.h"
 #include "import/UnpackLightField.h"
 #include "lightfield/LightFieldWriter.h"
 #include "lightfield/SampleMemory.h"
@@ -20,29 +21,20 @@
 
 namespace {
 
-const char kUsage[] =
+const char kUsageStart[] =
     "Usage: mirelo-pack INPUT -o OUT.lf [options]\n"
     "       mirelo-pack --unpack FILE.lf -o DIR\n"
     "Packs the views of a light field into a file the viewer opens. INPUT is a\n"
     "folder of views, one image or one array file; the layout is found from\n"
-    "the names and the files' contents:\n"
-    "  camera-array  out_RR_CC[_Y_X][_].png|jpg, orientation fitted from Y, X\n"
-    "  benchmark     input_CamNNN.png with parameters.cfg (grid, disparities)\n"
-    "  grid          any images, natural name order, row by row (--grid UxV)\n"
-    "  mosaic        one image of U x V views, row by row (--mosaic UxV)\n"
-    "  lenslet       one image, N x N pixels per microlens (--lenslet N)\n"
-    "  hci-h5        the older HCI dataset's lf.h5 (LF, dH, focalLength, shift;\n"
-    "                GT_DEPTH gives the disparities)\n"
-    "  benchmark-h5  the HCI benchmark's scene.h5 (LF; disp_lowres gives them)\n"
-    "  toolbox-mat   the Light Field Toolbox's LF.mat, MATLAB v7.3 (RGB and a\n"
-    "                weight that darkens the empty views)\n"
-    "  hdf5          any other .h5 or v7.3 .mat: the first 4-D or 5-D dataset\n"
-    "  npy           a NumPy .npy array (camera row, column, y, x, channels)\n"
+    "the names and the files' contents:\n";
+
+// The layouts come from the importer's table, between the two halves.
+const char kUsageOptions[] =
     "Options:\n"
     "  -o, --output OUT     the light field file to write, or with --unpack the\n"
     "                       folder\n"
-    "  --layout NAME        force a layout: camera-array, benchmark, grid,\n"
-    "                       mosaic or lenslet (an array file's must match)\n"
+    "  --layout NAME        force one of the layouts above (an array file's\n"
+    "                       must match what its contents show)\n"
     "  --grid UxV           a folder's grid: U cameras across, V down\n"
     "  --mosaic UxV         the views of one image: U across, V down\n"
     "  --lenslet N          pixels per microlens, 2 to 64\n"
@@ -128,7 +120,9 @@ void PrintSummary(const ImportSummary& s) {
 int main(int argc, char** argv) {
     InstallTemporaryFileCleanup();
     PackOptions options;
-    if (const std::optional<int> status = ReadCommandLine("mirelo-pack", kUsage, ParsePackOptions, argc, argv, options))
+    const std::string usage = kUsageStart + LayoutHelp() + kUsageOptions;
+    if (const std::optional<int> status =
+            ReadCommandLine("mirelo-pack", usage.c_str(), ParsePackOptions, argc, argv, options))
         return *status;
     std::function<void(int, int)> progress;
     if (isatty(STDERR_FILENO)) progress = ShowProgress;
