@@ -13,12 +13,12 @@
 #include "analysis/FocusRange.h"
 #include "analysis/VisibleRange.h"
 #include "import/ArrayViews.h"
+#include "import/FocusChoice.h"
 #include "import/ImageDecoding.h"
 #include "import/LayoutPlanning.h"
 #include "import/ViewExtraction.h"
 #include "import/ViewResampling.h"
 #include "lightfield/FocusModel.h"
-#include "lightfield/NumberText.h"
 
 namespace {
 
@@ -390,56 +390,27 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
     // The disparity range: given, read from the input, or else estimated
     // from a few views placed first and sheared once the range is known.
     ImportSummary& summary = result.summary;
-    std::optional<DisparityRange> range = options.disparity;
-    std::string source = "--disparity";
-    if (!range && plan.disparity) {
-        range = plan.disparity;
-        source = plan.disparitySource;
-    }
+    FocusChoice choice = ChooseRange(options, plan);
     std::vector<std::size_t> swept;
-    const bool estimate = !range && !plan.headerFloats;
-    if (estimate) {
+    if (choice.estimate) {
         swept = SweepCameras(plan.columns, plan.rows);
         SweepInput sweep;
         if (!assembler.Place(swept, 0.0, &sweep, error)) return fail();
         std::string how;
-        range = EstimateFocusRange(sweep, options.threads, how);
-        source = "the estimate (" + how + ")";
+        const std::optional<DisparityRange> estimated = EstimateFocusRange(sweep, options.threads, how);
+        TakeEstimate(choice, estimated, how);
     }
 
     const double scale = double(width) / double(foundWidth);
     const double aspect = (double(height) / double(foundHeight)) / scale;
-    FocusPlan focus = DefaultFocus();
-    if (range) {
-        focus = PlanFocus(*range, options.shear, scale);
-        summary.focusSource = source;
-        const FocusGeometry geometry{foundWidth, foundHeight, plan.columns, plan.rows};
-        const std::string problem = FocusRangeProblem(*range, focus, scale, geometry);
-        if (!problem.empty()) {
-            const bool fromOption = options.disparity.has_value();
-            const std::string origin = fromOption ? "--disparity"
-                                       : estimate ? "the estimated disparity range"
-                                       : plan.array || source.compare(0, 4, "the ") == 0 ? path + ": " + source
-                                                                                         : path + "/" + source;
-            error = origin + ": disparities from " + DoubleText(range->farthest) + " to " + DoubleText(range->nearest) +
-                    " do not fit " + std::to_string(plan.columns) + " x " + std::to_string(plan.rows) + " views of " +
-                    std::to_string(foundWidth) + " x " + std::to_string(foundHeight) + " pixels: " + problem;
-            result.optionAtFault = fromOption;
-            return fail();
-        }
-    } else if (plan.headerFloats) {
-        summary.focusSource = "mirelo-pack.json";
-    } else {
-        focus.focusNear *= scale;
-        focus.focusFar *= scale;
-        summary.focusSource = "none known (the default)";
-        if (estimate)
-            focus.note =
-                "the estimate found no clear disparity in the views (too flat, too unlike one another "
-                "or too small to sweep), so the focus is the default; --disparity MIN:MAX sets it";
+    const FocusGeometry geometry{foundWidth, foundHeight, plan.columns, plan.rows};
+    FocusPlan focus;
+    if (!PlanImportFocus(path, options, plan, choice, geometry, scale, focus, summary.focusSource, error)) {
+        result.optionAtFault = options.disparity.has_value();
+        return fail();
     }
     result.header = PackedHeader(width, height, plan.columns, plan.rows, focus, aspect);
-    if (!range && plan.headerFloats) {
+    if (!choice.range && plan.headerFloats) {
         SetHeaderFloats(result.header, *plan.headerFloats);
         const FocusTerms terms = FocusTermsOf(result.header);
         focus.focusNear = InFocusDisparityAtPosition(terms, kFocusPositionMin);
@@ -452,7 +423,7 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
     summary.rows = plan.rows;
     summary.width = width;
     summary.height = height;
-    summary.disparity = range;
+    summary.disparity = choice.range;
     summary.shear = focus.shear;
     summary.focusNear = focus.focusNear;
     summary.focusFar = focus.focusFar;

@@ -25,8 +25,8 @@ const char kUsageStart[] =
     "Usage: mirelo-pack INPUT -o OUT.lf [options]\n"
     "       mirelo-pack --unpack FILE.lf -o DIR\n"
     "Packs the views of a light field into a file the viewer opens. INPUT is a\n"
-    "folder of views, one image or one array file; the layout is found from\n"
-    "the names and the files' contents:\n";
+    "folder of views, one image or one array file; its layout is the first of\n"
+    "these that the options, the names or the files' contents show:\n";
 
 // The layouts come from the importer's table, between the two halves.
 const char kUsageOptions[] =
