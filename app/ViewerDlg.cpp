@@ -283,8 +283,8 @@ void CViewerDlg::ReportOpenFailure(const std::vector<std::string>& paths, const 
 
 void CViewerDlg::OnFileOpen() {
     const std::string filter = OpenFilter();
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT,
-                    filter.c_str(), this);
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT, filter.c_str(),
+                    this);
     const CString folder = LightFieldFolder();
     if (!folder.IsEmpty()) dlg.m_ofn.lpstrInitialDir = folder;
     if (dlg.DoModal() == IDOK) OpenLightField(dlg.GetPathNames());

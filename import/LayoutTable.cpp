@@ -14,68 +14,63 @@
 
 namespace {
 
+// The rows' tests and planners, each on what its planner takes.
+bool GridGiven(const LayoutInput& in) { return in.options.columns > 0; }
+bool PitchGiven(const LayoutInput& in) { return in.options.lensletPitch > 0; }
+bool CameraArrayNames(const LayoutInput& in) { return LooksLikeCameraArrayFolder(in.names); }
+bool BenchmarkNames(const LayoutInput& in) { return LooksLikeBenchmarkFolder(in.names); }
+
+bool PlanGrid(const LayoutInput& in, ViewPlan& plan, std::string& error) {
+    return PlanGridFolder(in.path, in.names, in.options.columns, in.options.rows, in.options.transpose, plan, error);
+}
+bool PlanCameraArray(const LayoutInput& in, ViewPlan& plan, std::string& error) {
+    return PlanCameraArrayFolder(in.path, in.names, plan, error);
+}
+bool PlanBenchmark(const LayoutInput& in, ViewPlan& plan, std::string& error) {
+    return PlanBenchmarkFolder(in.path, in.names, plan, error);
+}
+bool PlanLensletImage(const LayoutInput& in, ViewPlan& plan, std::string& error) {
+    return PlanLenslet(in.path, in.options.lensletPitch, in.options.lensletViews, plan, error);
+}
+bool PlanMosaicImage(const LayoutInput& in, ViewPlan& plan, std::string& error) {
+    return PlanMosaic(in.path, in.options.columns, in.options.rows, plan, error);
+}
+bool PlanHdf5(const LayoutInput& in, ViewPlan& plan, std::string& error) {
+    return PlanHdf5File(in.path, in.options, plan, error);
+}
+bool PlanNpy(const LayoutInput& in, ViewPlan& plan, std::string& error) {
+    return PlanNpyFile(in.path, in.options, plan, error);
+}
+
+constexpr const char* kHdf5Extensions = "h5 hdf5 he5 mat";
+
 // The rows, in the order detection asks them. A grid given chooses the
 // grid layout before the names are looked at, and a pitch given chooses
 // the lenslet layout before a grid does. The four HDF5 rows share one
 // planner, which tells them apart by the file's datasets and attributes.
 constexpr LayoutRow kRows[] = {
-    {ImportLayout::Grid, "grid", LayoutSource::Folder, nullptr,
-     [](const LayoutInput& in) { return in.options.columns > 0; }, "its grid: --grid UxV",
-     [](const LayoutInput& in, ViewPlan& plan, std::string& error) {
-         return PlanGridFolder(in.path, in.names, in.options.columns, in.options.rows, in.options.transpose, plan,
-                               error);
-     },
+    // layout, name, source, extensions, recognises, needs, plan, help
+    {ImportLayout::Grid, "grid", LayoutSource::Folder, nullptr, GridGiven, "its grid: --grid UxV", PlanGrid,
      "any images, natural name order, row by row (--grid UxV)"},
-    {ImportLayout::CameraArray, "camera-array", LayoutSource::Folder, nullptr,
-     [](const LayoutInput& in) { return LooksLikeCameraArrayFolder(in.names); }, nullptr,
-     [](const LayoutInput& in, ViewPlan& plan, std::string& error) {
-         return PlanCameraArrayFolder(in.path, in.names, plan, error);
-     },
-     "out_RR_CC[_Y_X][_].png|jpg, orientation fitted from Y, X"},
-    {ImportLayout::Benchmark, "benchmark", LayoutSource::Folder, nullptr,
-     [](const LayoutInput& in) { return LooksLikeBenchmarkFolder(in.names); }, nullptr,
-     [](const LayoutInput& in, ViewPlan& plan, std::string& error) {
-         return PlanBenchmarkFolder(in.path, in.names, plan, error);
-     },
+    {ImportLayout::CameraArray, "camera-array", LayoutSource::Folder, nullptr, CameraArrayNames, nullptr,
+     PlanCameraArray, "out_RR_CC[_Y_X][_].png|jpg, orientation fitted from Y, X"},
+    {ImportLayout::Benchmark, "benchmark", LayoutSource::Folder, nullptr, BenchmarkNames, nullptr, PlanBenchmark,
      "input_CamNNN.png with parameters.cfg (grid, disparities)"},
-    {ImportLayout::Lenslet, "lenslet", LayoutSource::Image, nullptr,
-     [](const LayoutInput& in) { return in.options.lensletPitch > 0; }, "its pitch: --lenslet N",
-     [](const LayoutInput& in, ViewPlan& plan, std::string& error) {
-         return PlanLenslet(in.path, in.options.lensletPitch, in.options.lensletViews, plan, error);
-     },
-     "one image, N x N pixels per microlens (--lenslet N)"},
-    {ImportLayout::Mosaic, "mosaic", LayoutSource::Image, nullptr,
-     [](const LayoutInput& in) { return in.options.columns > 0; }, "its grid: --mosaic UxV",
-     [](const LayoutInput& in, ViewPlan& plan, std::string& error) {
-         return PlanMosaic(in.path, in.options.columns, in.options.rows, plan, error);
-     },
+    {ImportLayout::Lenslet, "lenslet", LayoutSource::Image, nullptr, PitchGiven, "its pitch: --lenslet N",
+     PlanLensletImage, "one image, N x N pixels per microlens (--lenslet N)"},
+    {ImportLayout::Mosaic, "mosaic", LayoutSource::Image, nullptr, GridGiven, "its grid: --mosaic UxV", PlanMosaicImage,
      "one image of U x V views, row by row (--mosaic UxV)"},
-    {ImportLayout::HciH5, "hci-h5", LayoutSource::ArrayFile, "h5 hdf5 he5 mat", nullptr, nullptr,
-     [](const LayoutInput& in, ViewPlan& plan, std::string& error) {
-         return PlanHdf5File(in.path, in.options, plan, error);
-     },
+    {ImportLayout::HciH5, "hci-h5", LayoutSource::ArrayFile, kHdf5Extensions, nullptr, nullptr, PlanHdf5,
      "the older HCI dataset's lf.h5 (LF, dH, focalLength, shift;\n"
      "GT_DEPTH gives the disparities)"},
-    {ImportLayout::BenchmarkH5, "benchmark-h5", LayoutSource::ArrayFile, "h5 hdf5 he5 mat", nullptr, nullptr,
-     [](const LayoutInput& in, ViewPlan& plan, std::string& error) {
-         return PlanHdf5File(in.path, in.options, plan, error);
-     },
+    {ImportLayout::BenchmarkH5, "benchmark-h5", LayoutSource::ArrayFile, kHdf5Extensions, nullptr, nullptr, PlanHdf5,
      "the HCI benchmark's scene.h5 (LF; disp_lowres gives them)"},
-    {ImportLayout::ToolboxMat, "toolbox-mat", LayoutSource::ArrayFile, "h5 hdf5 he5 mat", nullptr, nullptr,
-     [](const LayoutInput& in, ViewPlan& plan, std::string& error) {
-         return PlanHdf5File(in.path, in.options, plan, error);
-     },
+    {ImportLayout::ToolboxMat, "toolbox-mat", LayoutSource::ArrayFile, kHdf5Extensions, nullptr, nullptr, PlanHdf5,
      "the Light Field Toolbox's LF.mat, MATLAB v7.3 (RGB and a\n"
      "weight that darkens the empty views)"},
-    {ImportLayout::Hdf5, "hdf5", LayoutSource::ArrayFile, "h5 hdf5 he5 mat", nullptr, nullptr,
-     [](const LayoutInput& in, ViewPlan& plan, std::string& error) {
-         return PlanHdf5File(in.path, in.options, plan, error);
-     },
+    {ImportLayout::Hdf5, "hdf5", LayoutSource::ArrayFile, kHdf5Extensions, nullptr, nullptr, PlanHdf5,
      "any other .h5 or v7.3 .mat: the first 4-D or 5-D dataset"},
-    {ImportLayout::Npy, "npy", LayoutSource::ArrayFile, "npy", nullptr, nullptr,
-     [](const LayoutInput& in, ViewPlan& plan, std::string& error) {
-         return PlanNpyFile(in.path, in.options, plan, error);
-     },
+    {ImportLayout::Npy, "npy", LayoutSource::ArrayFile, "npy", nullptr, nullptr, PlanNpy,
      "a NumPy .npy array (camera row, column, y, x, channels)"},
 };
 
@@ -139,7 +134,8 @@ std::optional<ImportLayout> LayoutOfName(const std::string& name) {
 bool HasRowExtension(const LayoutRow& row, const std::string& name) {
     const std::string ext = LowerExtension(name);
     bool found = false;
-    ForEachExtension(row.extensions, [&](const std::string& listed) { found = found || (!ext.empty() && ext == listed); });
+    ForEachExtension(row.extensions,
+                     [&](const std::string& listed) { found = found || (!ext.empty() && ext == listed); });
     return found;
 }
 

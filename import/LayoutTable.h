@@ -62,7 +62,7 @@ struct LayoutRow {
     // Fills plan's files, grid and views; false with a message naming the
     // file or folder at fault.
     bool (*plan)(const LayoutInput& input, ViewPlan& plan, std::string& error);
-    // What its input looks like, for --help: lines of at most 62 columns.
+    // What its input looks like, for --help: lines of at most 64 columns.
     const char* help;
 };
 
