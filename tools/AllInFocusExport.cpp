@@ -73,8 +73,7 @@ int WriteAllInFocus(const CLightField& lightField, const std::string& input, con
         // Each pixel's disparity through the renderer's own mapping, and the
         // stack over the span of the confident ones.
         const ViewDisparity view{map->disparity.data(), map->width, map->height, map->refU, map->refV};
-        const std::vector<float> pixels =
-            PixelDisparities(lightField, settings, request.width, request.height, view);
+        const std::vector<float> pixels = PixelDisparities(lightField, settings, request.width, request.height, view);
         FocusSpan span = SpanOfMap(*map);
         span.step = AllInFocusStep(lightField, settings, request.width, request.height);
 

@@ -149,7 +149,8 @@ void CheckAllInFocusOptions(const Options& o) {
     if (o.animation.request || o.stack.frames > 0 || o.epi || o.depth.what != DepthExport::None)
         throw UsageError("--all-in-focus goes alone: not with --animate, --focal-stack, --epi or a depth export");
     if (o.focusGiven || o.focusDisparity)
-        throw UsageError("--all-in-focus focuses each pixel at its own disparity: leave out --focus and --focus-disparity");
+        throw UsageError(
+            "--all-in-focus focuses each pixel at its own disparity: leave out --focus and --focus-disparity");
     if (o.passesGiven || o.seedGiven)
         throw UsageError("--all-in-focus renders converged frames: leave out --passes and --seed");
     if (!o.positions.depthOfFieldOn)

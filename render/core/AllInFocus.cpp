@@ -113,8 +113,7 @@ double AllInFocusStep(const CLightField& lf, const ViewSettings& settings, std::
 
 std::vector<double> FocusStack(const FocusSpan& span) {
     const double width = span.to - span.from;
-    if (!(width > 0.0) || !std::isfinite(width) || !(span.step > 0.0) || !std::isfinite(span.step))
-        return {span.from};
+    if (!(width > 0.0) || !std::isfinite(width) || !(span.step > 0.0) || !std::isfinite(span.step)) return {span.from};
     const double steps = std::ceil(width / span.step - 1e-9);
     const std::size_t frames = std::size_t(std::clamp(steps, 1.0, double(kMaxStackFrames - 1))) + 1;
     std::vector<double> stack(frames);
@@ -197,7 +196,11 @@ bool AllInFocusRenderer::Render(const CLightField& lf, const ViewSettings& setti
         for (std::int32_t k = 0; k <= last; ++k) {
             if (!needed[std::size_t(k)]) continue;
             if (progress) progress(m_framesRendered, total);
-            frameSettings.focalDistance = static_cast<float>(FocalDistanceOfDisparity(terms, stack[std::size_t(k)]));
+            // A header that focuses no disparity gives a focal distance of
+            // 0 or none, at which every lookup would miss; its frames are
+            // alike at any focus, so they keep the still's.
+            const auto focus = static_cast<float>(FocalDistanceOfDisparity(terms, stack[std::size_t(k)]));
+            frameSettings.focalDistance = focus != 0.0f && !std::isnan(focus) ? focus : settings.focalDistance;
             if (!m_converged->Render(lf, frameSettings)) return false;
             const Rgb8* frame = m_converged->GetFrame().pixels;
             const auto add = [&](std::size_t p, float share) {

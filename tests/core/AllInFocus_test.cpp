@@ -147,10 +147,11 @@ TEST(AllInFocus, HalvingTheStepChangesLessThanAGreyLevel) {
         const auto all = [](std::int32_t, std::int32_t) { return true; };
         const Difference halved = Compare(chosen.pixels, fine.pixels, all);
         const Difference doubled = Compare(coarse.pixels, chosen.pixels, all);
-        std::printf("Depth of Field %.1f: step %.4f px/camera step; stack frames rendered %zu (step / 2: %zu); "
-                    "halving the step changes at most %d levels, %.4f on average; doubling it %d, %.4f\n",
-                    double(depthOfField), step, chosen.frames, fine.frames, halved.largest, halved.mean,
-                    doubled.largest, doubled.mean);
+        std::printf(
+            "Depth of Field %.1f: step %.4f px/camera step; stack frames rendered %zu (step / 2: %zu); "
+            "halving the step changes at most %d levels, %.4f on average; doubling it %d, %.4f\n",
+            double(depthOfField), step, chosen.frames, fine.frames, halved.largest, halved.mean, doubled.largest,
+            doubled.mean);
         EXPECT_LE(halved.largest, 1);
         EXPECT_LT(halved.mean, 0.02);
         EXPECT_GT(doubled.mean, 2 * halved.mean) << "the measure must tell a coarser step";
@@ -185,8 +186,8 @@ TEST(AllInFocus, EachPlaneIsItsConvergedFrameInFocus) {
         EXPECT_LT(own.mean, 0.05);
         for (int other = 0; other < kSampleLayerCount; ++other) {
             if (other == layer) continue;
-            const Difference elsewhere = Compare(sharp.pixels, Converged(settings, SampleLayers()[other].disparity),
-                                                 inside);
+            const Difference elsewhere =
+                Compare(sharp.pixels, Converged(settings, SampleLayers()[other].disparity), inside);
             std::printf("  from the frame in focus at %s: %.4f\n", SampleLayers()[other].name, elsewhere.mean);
             EXPECT_GT(elsewhere.mean, 4 * own.mean + 0.5) << "focused at " << SampleLayers()[other].name;
         }
@@ -266,13 +267,27 @@ TEST(AllInFocus, StackSpansTheRangeInEvenSteps) {
 }
 
 // A scene of four planes needs only the frames either side of each plane's
-// disparity, and the sizes the renderer cannot take are refused.
+// disparity; a header without focus and the sizes the renderer cannot take
+// are taken care of.
 TEST(AllInFocus, RendersOnlyTheFramesItsPixelsBlend) {
     const ViewSettings settings = Settings(1.0f);
     const double step = AllInFocusStep(Sample(), settings, kWidth, kHeight);
     const Rendered sharp = AllInFocus(settings, step);
     EXPECT_LE(sharp.frames, 2u * kSampleLayerCount);
     EXPECT_GT(FocusStack(FocusSpan{0.125, 1.0, step}).size(), 2u * kSampleLayerCount);
+
+    // A header that focuses no disparity (no refocus numerator) renders the
+    // still's frame, whatever the stack asks for, not a view of misses.
+    LightFieldHeader unfocused = SampleHeader(kGrid);
+    unfocused.refocusNumerator = 0.0f;
+    const CLightField flat(unfocused, &Sample().samples[0], std::size_t(Sample().sampleCount));
+    AllInFocusRenderer still(kWidth, kHeight);
+    ASSERT_TRUE(still.Render(flat, settings, std::vector<float>(std::size_t(kWidth) * kHeight, 0.5f),
+                             FocusSpan{0.125, 1.0, step}));
+    ConvergedRenderer converged(kWidth, kHeight);
+    ASSERT_TRUE(converged.Render(flat, settings));
+    EXPECT_TRUE(std::equal(still.GetFrame().pixels, still.GetFrame().pixels + std::size_t(kWidth) * kHeight,
+                           converged.GetFrame().pixels));
 
     AllInFocusRenderer empty(-1, 4);
     EXPECT_FALSE(empty.Render(Sample(), settings, {}, FocusSpan{0, 1, 0.1}));

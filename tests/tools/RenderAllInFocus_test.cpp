@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -96,15 +96,15 @@ TEST_F(RenderAllInFocusTest, EachPlaneIsItsStillInFocusAndTheWholeIsSharper) {
             // which the all-in-focus image is not held to.
             const bool inReach = plane.disparity >= 0.25f;
             const RgbImage still =
-                Render("still.ppm", {"--converged", "--dof-size", dof,
-                                     inReach ? "--focus-disparity" : "--focus",
+                Render("still.ppm", {"--converged", "--dof-size", dof, inReach ? "--focus-disparity" : "--focus",
                                      inReach ? std::to_string(plane.disparity) : std::string("10")});
             double sum = 0.0;
             long count = 0;
             for (int y = 0; y < kSize; ++y)
                 for (int x = 0; x < kSize; ++x) {
                     if (!OnLayer(layer, x, y, 4.0)) continue;
-                    const Rgb8 a = sharp.pixels[std::size_t(y) * kSize + x], b = still.pixels[std::size_t(y) * kSize + x];
+                    const Rgb8 a = sharp.pixels[std::size_t(y) * kSize + x],
+                               b = still.pixels[std::size_t(y) * kSize + x];
                     sum += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
                     count += 3;
                 }
@@ -112,9 +112,10 @@ TEST_F(RenderAllInFocusTest, EachPlaneIsItsStillInFocusAndTheWholeIsSharper) {
             const double mean = sum / double(count);
             const double sharpness = LayerSharpness(sharp, layer, 4.0, 100);
             const double stillSharpness = LayerSharpness(still, layer, 4.0, 100);
-            std::printf("Depth of Field %s, %s: %.3f levels from the still in focus there on average; sharpness "
-                        "%.1f against %.1f; the view's gradient energy %.1f against %.1f\n",
-                        dof, plane.name, mean, sharpness, stillSharpness, energy, GradientEnergy(still));
+            std::printf(
+                "Depth of Field %s, %s: %.3f levels from the still in focus there on average; sharpness "
+                "%.1f against %.1f; the view's gradient energy %.1f against %.1f\n",
+                dof, plane.name, mean, sharpness, stillSharpness, energy, GradientEnergy(still));
             if (inReach) {
                 EXPECT_LT(mean, 1.0);
                 EXPECT_GT(sharpness, 0.95 * stillSharpness);
@@ -124,8 +125,8 @@ TEST_F(RenderAllInFocusTest, EachPlaneIsItsStillInFocusAndTheWholeIsSharper) {
             EXPECT_GT(energy, 1.1 * GradientEnergy(still));
         }
         for (const char* focus : {"0", "5", "10"}) {
-            EXPECT_GT(energy, 1.1 * GradientEnergy(Render("still.ppm", {"--converged", "--dof-size", dof, "--focus",
-                                                                         focus})))
+            EXPECT_GT(energy,
+                      1.1 * GradientEnergy(Render("still.ppm", {"--converged", "--dof-size", dof, "--focus", focus})))
                 << "Focal Distance " << focus;
         }
     }
