@@ -58,24 +58,25 @@ std::vector<float> PixelDisparities(const CLightField& lf, const ViewSettings& s
     // A point seen at S_ref by the map's camera lies at S_ref + d du in the
     // frame's, and at T_ref + rowShift d dv. The frame's pixel sees the
     // nearest point that lands on it: the trial disparities between the
-    // map's least and largest, a sample's move apart, each read where it
-    // would have come from and kept when the map holds it there too (within
-    // half a sample of landing). Where none lands, the frame sees what the
+    // map's least and largest, half a sample's move apart, each read where
+    // it would have come from and kept when the map holds about it there
+    // too (within a trial, so that a surface whose disparity changes along
+    // the way is found as well). Where none lands, the frame sees what the
     // map's camera does not, behind a nearer edge: the farthest of the
     // points read.
     const auto range = std::minmax_element(view.disparity, view.disparity + std::size_t(view.width) * view.height);
     const double least = std::isfinite(*range.first) ? *range.first : 0.0;
     const double largest = std::isfinite(*range.second) ? *range.second : 0.0;
     const double reach = std::max(std::abs(du), std::abs(rowShift * dv));
-    const auto trials = std::int32_t(std::min(4096.0, std::ceil((largest - least) * reach)) + 1.0);
+    const auto trials = std::int32_t(std::min(4096.0, std::ceil(2.0 * (largest - least) * reach)) + 1.0);
+    const double spacing = (largest - least) / trials;
     const auto moved = [&](double S, double T) {
         constexpr double kNone = -std::numeric_limits<double>::infinity();
         double nearest = kNone, farthest = -kNone;
         for (std::int32_t k = 0; k <= trials; ++k) {
-            const double trial = least + (largest - least) * k / trials;
+            const double trial = least + spacing * k;
             const double found = ReadMap(view, S - trial * du, T - rowShift * trial * dv, interpolate);
-            if (std::abs((found - trial) * du) <= 0.5 && std::abs((found - trial) * rowShift * dv) <= 0.5)
-                nearest = std::max(nearest, found);
+            if (std::abs(found - trial) <= spacing) nearest = std::max(nearest, found);
             farthest = std::min(farthest, found);
         }
         return float(nearest > kNone ? nearest : farthest);
