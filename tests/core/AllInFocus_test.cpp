@@ -135,8 +135,8 @@ double SampleS(std::int32_t j) { return (kGrid.sCount - 1.0) * double(float(j / 
 double SampleT(std::int32_t i) { return (kGrid.tCount - 1.0) * (1.0 - double(float(i / double(kHeight)))); }
 
 // Halving the stack's step changes the image by less than a grey level: the
-// step is fine enough. With the step doubled it is not, so the measure can
-// tell.
+// step is fine enough. Doubling it changes the image several times as much,
+// so the measure tells a coarser step.
 TEST(AllInFocus, HalvingTheStepChangesLessThanAGreyLevel) {
     for (const float depthOfField : {1.0f, 2.5f}) {
         SCOPED_TRACE("Depth of Field " + std::to_string(depthOfField));
