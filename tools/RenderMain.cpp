@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "AllInFocusExport.h"
 #include "AnimationArguments.h"
 #include "AnimationExport.h"
 #include "DisparityExport.h"
@@ -78,6 +79,9 @@ const char kUsage[] =
     "                           file, through its last key)\n"
     "  --fps N                  its frames per second, 1 to 240 (default 24)\n"
     "  --orbit-radius R         the orbit's radius, Translate units (default 20)\n"
+    "  --all-in-focus           the still with each pixel converged at its own\n"
+    "                           disparity, from the disparity map: sharp at every\n"
+    "                           depth (not with --focus, --passes or --seed)\n"
     "Depth exports of the view that Translate X and Y pick, instead of a still:\n"
     "  --disparity-map          its disparity, pixels per camera step, to OUT.pfm\n"
     "                           (float32) or OUT.png (16-bit grey, scale and\n"
@@ -114,6 +118,7 @@ struct Options {
     AnimationArguments animation;
     std::vector<std::string> renderOnly;  // options that only a still uses, as given
     DepthExportOptions depth;
+    bool allInFocus = false;
     bool help = false;
     bool version = false;
 };
@@ -136,6 +141,20 @@ void CheckExportOptions(const Options& o) {
         throw UsageError("--animate renders converged frames unless --passes is given: --seed needs --passes");
     if (o.stack.frames > 0 && o.seedGiven && !o.passesGiven)
         throw UsageError("--focal-stack renders converged frames unless --passes is given: --seed needs --passes");
+}
+
+// The all-in-focus still sets each pixel's focus itself and converges it.
+void CheckAllInFocusOptions(const Options& o) {
+    if (!o.allInFocus) return;
+    if (o.animation.request || o.stack.frames > 0 || o.epi || o.depth.what != DepthExport::None)
+        throw UsageError("--all-in-focus goes alone: not with --animate, --focal-stack, --epi or a depth export");
+    if (o.focusGiven || o.focusDisparity)
+        throw UsageError(
+            "--all-in-focus focuses each pixel at its own disparity: leave out --focus and --focus-disparity");
+    if (o.passesGiven || o.seedGiven)
+        throw UsageError("--all-in-focus renders converged frames: leave out --passes and --seed");
+    if (!o.positions.depthOfFieldOn)
+        throw UsageError("--all-in-focus averages over the aperture: leave out --depth-of-field off");
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -194,6 +213,9 @@ Options ParseOptions(int argc, char** argv) {
             if (o.depth.what != DepthExport::None && o.depth.what != what)
                 throw UsageError("one depth export at a time: " + name + " after another");
             o.depth.what = what;
+        } else if (name == "--all-in-focus") {
+            args.NoValue();
+            o.allInFocus = true;
         } else if (name == "--colormap") {
             args.NoValue();
             o.depth.colormap = true;
@@ -213,6 +235,7 @@ Options ParseOptions(int argc, char** argv) {
     if (o.focusGiven && o.focusDisparity)
         throw UsageError("--focus and --focus-disparity both set the focus: give one of them");
     CheckExportOptions(o);
+    CheckAllInFocusOptions(o);
     if (o.input.empty()) throw UsageError("no light field file given");
     if (o.output.empty()) throw UsageError("no output file given (-o OUT.png or -o OUT.ppm)");
     if (const std::string problem = DepthExportProblem(o.depth, o.output); !problem.empty()) throw UsageError(problem);
@@ -305,6 +328,10 @@ int main(int argc, char** argv) {
     }
 
     // The exports.
+    if (options.allInFocus) {
+        const AllInFocusRequest request{options.positions, options.size.width, options.size.height, options.threads};
+        return WriteAllInFocus(lightField, options.input, request, options.output, options.format);
+    }
     if (options.animation.request) {
         // The focus sweep starts where the focal stack does, at the near end.
         FocalStackRequest ends;

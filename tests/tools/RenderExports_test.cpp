@@ -147,42 +147,58 @@ TEST_P(FocalStackTest, FramesAreTheStillsAtTheirFocusListedBesideThem) {
 INSTANTIATE_TEST_SUITE_P(Stacks, FocalStackTest, ::testing::ValuesIn(kStacks),
                          [](const ::testing::TestParamInfo<StackCase>& info) { return std::string(info.param.name); });
 
-// On a terminal the stack shows a bar that reaches its last frame; the
-// frames are the same as without it.
-TEST(FocalStackProgress, ShowsABarOnATerminal) {
+// On a terminal an export shows a bar that reaches its last frame, and it
+// writes what it writes without one.
+TEST(ExportProgress, ShowsABarOnATerminal) {
     TempDir dir;
     const std::string lf = dir.File("lf.lf");
     ASSERT_EQ(RunTool(SampleTool(), {lf, "--cameras", "3x3", "--size", "8x8"}).exitStatus, 0);
-    const std::string out = dir.File("stack");
-    std::vector<std::string> args = {RenderTool(), lf, "-o", out, "--focal-stack", "3", "--size", "8x8"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
+    const struct {
+        std::vector<std::string> options;  // besides FILE and --size 8x8
+        const char* last;                  // the bar's last words
+        const char* folder;                // where the files go, in dir
+        std::vector<std::string> written;  // and which
+    } cases[] = {
+        {{"-o", dir.File("out/stack"), "--focal-stack", "3"},
+         "100% frame 3 of 3",
+         "out/stack",
+         {"stack.txt", "stack_00.png", "stack_01.png", "stack_02.png"}},
+        {{"-o", dir.File("out/sharp.png"), "--all-in-focus"}, "100% frame", "out", {"sharp.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options[1]);
+        fs::create_directory(dir.File("out"));
+        std::vector<std::string> args = With({RenderTool(), lf, "--size", "8x8"}, c.options);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
 
-    // The tool's stderr (and stdout) is a terminal: the pty's other end.
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
+        // The tool's stderr (and stdout) is a terminal: the pty's other end.
+        int terminal = -1;
+        const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        std::string shown;
+        char buffer[4096];
+        for (int waited = 0; waited < 60000; ++waited) {  // a watchdog of 60 s
+            pollfd ready = {terminal, POLLIN, 0};
+            if (poll(&ready, 1, 1) <= 0) continue;
+            const ssize_t n = read(terminal, buffer, sizeof buffer);
+            if (n <= 0) break;  // the tool has ended and closed its end
+            shown.append(buffer, std::size_t(n));
+        }
+        close(terminal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+        EXPECT_NE(shown.find("mirelo-render: ["), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.last), std::string::npos) << shown;
+        EXPECT_EQ(Listing(dir.File(c.folder)), c.written);
+        fs::remove_all(dir.File("out"));
     }
-    std::string shown;
-    char buffer[4096];
-    for (int waited = 0; waited < 60000; ++waited) {  // a watchdog of 60 s
-        pollfd ready = {terminal, POLLIN, 0};
-        if (poll(&ready, 1, 1) <= 0) continue;
-        const ssize_t n = read(terminal, buffer, sizeof buffer);
-        if (n <= 0) break;  // the tool has ended and closed its end
-        shown.append(buffer, std::size_t(n));
-    }
-    close(terminal);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
-    EXPECT_NE(shown.find("mirelo-render: ["), std::string::npos) << shown;
-    EXPECT_NE(shown.find("100% frame 3 of 3"), std::string::npos) << shown;
-    EXPECT_EQ(Listing(out), (std::vector<std::string>{"stack.txt", "stack_00.png", "stack_01.png", "stack_02.png"}));
 }
 
 // Which end is the nearest follows the header: with its refocus numerator

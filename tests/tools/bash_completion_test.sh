@@ -12,7 +12,7 @@ declare -A options=(
   [mirelo-render]="--output --size --passes --seed --threads --dof-size --focus --focus-disparity --translate-x
                    --translate-y --interpolation --depth-of-field --focal-stack --focus-range --epi
                    --animate --frames --fps --orbit-radius --disparity-map --confidence
-                   --colormap --point-cloud --help --version"
+                   --colormap --point-cloud --all-in-focus --help --version"
   [mirelo-sample]="--cameras --size --help --version"
   [mirelo-pack]="--output --layout --grid --mosaic --lenslet --views --dataset --axes --flip-x --flip-y --transpose --serpentine
                  --disparity --no-shear --crop --threads --size --unpack --help --version"
