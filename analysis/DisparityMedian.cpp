@@ -50,7 +50,7 @@ void EdgeMedian(const std::vector<Rgb8>& colour, std::int32_t w, std::int32_t h,
     std::int32_t bins = 1;
     for (std::size_t p = 0; p < area; ++p) {
         const double at = (double(disparity[p]) - lowest) / binWidth;
-        bin[p] = std::isfinite(at) ? std::int32_t(std::clamp(std::lround(at), 0l, 1l << 20)) : 0;
+        bin[p] = std::isfinite(at) ? std::int32_t(std::lround(std::clamp(at, 0.0, double(1 << 20)))) : 0;
         bins = std::max(bins, bin[p] + 1);
     }
     const std::int32_t r = settings.radius, keep = settings.keepBins;
