@@ -19,8 +19,10 @@
 // keeps the halves, which match a flat patch or an edge along one side at
 // more disparities than all cameras do, to where all cameras disagree. A
 // half that is empty (one row of cameras has no cameras above or below)
-// takes no part.
-constexpr float kHalfGridPenalty = 1.0f;  // grey levels
+// takes no part. Two grey levels rather than one: the rim of a flat patch
+// before a textured surface, which one half matches at the surface's
+// disparity too, then holds to the patch's own more firmly.
+constexpr float kHalfGridPenalty = 2.0f;  // grey levels
 
 // How a view is read between its pixels. Bilinear reads blur a half-pixel
 // shift most and a whole-pixel one not at all, which pulls sub-pixel

@@ -6,6 +6,7 @@
 
 #include "analysis/DisparityEstimate.h"
 #include "analysis/DisparityFill.h"
+#include "analysis/DisparityMedian.h"
 #include "analysis/GuidedFilter.h"
 #include "analysis/ParallelFor.h"
 #include "analysis/SemiGlobal.h"
@@ -157,6 +158,9 @@ void MatchViews(const DisparityViews& views, const DisparityOptions& options, do
                 map.confidence[p] = float(std::clamp(confidence, 0.0, 1.0));
             }
         });
+    if (options.edgeMedian && !views.referenceColour.empty())
+        EdgeMedian(views.referenceColour, w, h, views.candidates.front(), step, MedianSettings{},
+                   ThreadsFor(options.threads), map.disparity);
     if (options.fill && !views.referenceColour.empty())
         FillUnconfident(views.referenceColour, w, h, map.confidence, FillSettings{}, ThreadsFor(options.threads),
                         map.disparity);

@@ -15,9 +15,10 @@
 //
 // The steps, each a choice of DisparityOptions:
 // 1. the range to search: given, or the plane sweep's estimate, widened;
-// 2. a cost slice for each trial disparity (CostVolume.h), the trials a
-//    quarter pixel apart at the outermost camera, the views read by cubic
-//    interpolation;
+// 2. a cost slice for each trial disparity (CostVolume.h), the trials an
+//    eighth of a pixel apart at the outermost camera (a quarter leaves
+//    flat patches to the surface behind them more often), the views read
+//    by cubic interpolation;
 // 3. each set of views' slice smoothed within surfaces by a guided filter
 //    (5 x 5), then the lowest of the sets taken;
 // 4. semi-global matching over the volume (SemiGlobal.h), which carries
@@ -25,7 +26,10 @@
 // 5. each pixel's lowest cost, refined between trials by a parabola;
 // 6. a confidence from how far the lowest cost sits below its best rival
 //    a few trials away (none for a flat-bottomed valley or for noise);
-// 7. optionally, unconfident pixels filled from confident ones of like
+// 7. depth edges moved onto the colour edges beside them by a weighted
+//    median of like-coloured neighbours (DisparityMedian.h), which takes
+//    back what a near surface's edge spills onto flat pixels behind it;
+// 8. optionally, unconfident pixels filled from confident ones of like
 //    colour (DisparityFill.h): it helps large flat patches and hurts fine
 //    detail, so it is off by default.
 // Slices go to the threads as they come free.
@@ -43,11 +47,12 @@ struct DisparityOptions {
     CostInterpolation interpolation = CostInterpolation::Cubic;
     CostAggregation aggregation = CostAggregation::Guided;  // of each slice
     std::int32_t radius = 2;                                // of the aggregation window
-    bool semiGlobal = false;                                // then semi-global matching over the volume
+    bool semiGlobal = true;                                 // then semi-global matching over the volume
     bool subpixel = true;                                   // the parabola between trials
     bool fill = false;                                      // unconfident pixels from their confident neighbours
-    double stepAtEdge = 0.25;                               // trial spacing: pixels of move at the outermost camera
+    double stepAtEdge = 0.125;                              // trial spacing: pixels of move at the outermost camera
     unsigned threads = 0;                                   // 0: one per core
+    bool edgeMedian = true;  // depth edges moved onto the colour edges beside them (DisparityMedian.h)
 };
 
 struct DisparityMap {

@@ -4,25 +4,43 @@
 
 namespace {
 
-// The mean of the cut window along one line of n values a stride apart.
-void BoxLine(const float* in, float* out, std::int32_t n, std::size_t stride, std::int32_t r) {
+// The mean of the cut window along one row of n values.
+void BoxRow(const float* in, float* out, std::int32_t n, std::int32_t r) {
     double sum = 0.0;
     std::int32_t lo = 0, hi = 0;  // the window [lo, hi)
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t wantLo = std::max(0, i - r), wantHi = std::min(n, i + r + 1);
-        while (hi < wantHi) sum += in[std::size_t(hi++) * stride];
-        while (lo < wantLo) sum -= in[std::size_t(lo++) * stride];
-        out[std::size_t(i) * stride] = float(sum / double(hi - lo));
+        while (hi < wantHi) sum += in[hi++];
+        while (lo < wantLo) sum -= in[lo++];
+        out[i] = float(sum / double(hi - lo));
     }
 }
 
 }  // namespace
 
 void BoxMean(const float* in, std::int32_t w, std::int32_t h, std::int32_t r, float* out, std::vector<float>& scratch) {
-    scratch.resize(std::size_t(w) * std::size_t(h));
+    const std::size_t width = std::size_t(w);
+    scratch.resize(width * std::size_t(h));
     for (std::int32_t y = 0; y < h; ++y)
-        BoxLine(in + std::size_t(y) * std::size_t(w), scratch.data() + std::size_t(y) * std::size_t(w), w, 1, r);
-    for (std::int32_t x = 0; x < w; ++x) BoxLine(scratch.data() + x, out + x, h, std::size_t(w), r);
+        BoxRow(in + std::size_t(y) * width, scratch.data() + std::size_t(y) * width, w, r);
+    // Down the columns a whole row at a time, so that the loops run along
+    // memory and vectorise: a running sum of the window's rows.
+    std::vector<double> sum(width, 0.0);
+    std::int32_t lo = 0, hi = 0;  // the window's rows [lo, hi)
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::int32_t wantLo = std::max(0, y - r), wantHi = std::min(h, y + r + 1);
+        for (; hi < wantHi; ++hi) {
+            const float* row = scratch.data() + std::size_t(hi) * width;
+            for (std::size_t x = 0; x < width; ++x) sum[x] += double(row[x]);
+        }
+        for (; lo < wantLo; ++lo) {
+            const float* row = scratch.data() + std::size_t(lo) * width;
+            for (std::size_t x = 0; x < width; ++x) sum[x] -= double(row[x]);
+        }
+        const double scale = 1.0 / double(hi - lo);
+        float* row = out + std::size_t(y) * width;
+        for (std::size_t x = 0; x < width; ++x) row[x] = float(sum[x] * scale);
+    }
 }
 
 GuidedFilter::GuidedFilter(const std::vector<float>& guide, std::int32_t width, std::int32_t height,

@@ -14,7 +14,8 @@
 struct SemiGlobalSettings {
     float small = 1.0f;   // a change of one trial between neighbours
     float large = 12.0f;  // any larger change, where the guide is flat
-    float edge = 12.0f;   // grey levels of guide difference that halve large, about
+    float edge = 2.0f;    // grey levels of guide difference that halve large, about: small, so a
+                          // jump costs little at any visible edge and much only in flat patches
 };
 
 // volume holds slices of width x height costs, one per trial; it is

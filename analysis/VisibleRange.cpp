@@ -83,7 +83,13 @@ std::optional<DisparityRange> EstimateFocusRange(const SweepInput& in, unsigned 
     }
     if (reach <= 0.0) return swept;
     const double widen = std::max(0.15 * (swept->nearest - swept->farthest), 0.1);
-    const DisparityOptions options;
+    // A quick map of the reduced views: a coarser trial step and none of
+    // the full map's passes that clean up edges, which a range voted over
+    // the whole view does not need.
+    DisparityOptions options;
+    options.stepAtEdge = 0.25;
+    options.semiGlobal = false;
+    options.edgeMedian = false;
     const double step = std::max(options.stepAtEdge / reach, (swept->nearest - swept->farthest + 2 * widen) / 500.0);
     PlanTrials(DisparityRange{swept->farthest - widen, swept->nearest + widen}, step, views);
     for (std::size_t i = 0, next = 0; i < in.views.size(); ++i)
@@ -91,7 +97,7 @@ std::optional<DisparityRange> EstimateFocusRange(const SweepInput& in, unsigned 
             views.others[next++].pixels = PaddedGrey(in.views[i].grey.data(), in.width, in.height, views.margin);
 
     DisparityMap map;
-    MatchViews(views, DisparityOptions{}, step, map);
+    MatchViews(views, options, step, map);
     std::optional<DisparityRange> visible = VisibleDisparityRange(views.reference, map);
     if (!visible) return swept;
     source = "the disparity map of the views, weighted by contrast";

@@ -21,23 +21,29 @@ struct Method {
     bool semiGlobal;
     bool subpixel;
     CostInterpolation interpolation;
+    bool edgeMedian;
+    double stepAtEdge;
     bool fill;
 };
 constexpr auto kAll = CostViews::AllViews, kHalves = CostViews::HalfGrids;
 constexpr auto kBilinear = CostInterpolation::Bilinear, kCubic = CostInterpolation::Cubic;
+constexpr auto kGuided = CostAggregation::Guided;
 const Method kMethods[] = {
-    {"winner-takes-all, all views", kAll, CostAggregation::None, false, false, kBilinear, false},
-    {"+ half grids", kHalves, CostAggregation::None, false, false, kBilinear, false},
-    {"+ guided filter 5x5", kHalves, CostAggregation::Guided, false, false, kBilinear, false},
-    {"+ semi-global", kHalves, CostAggregation::Guided, true, false, kBilinear, false},
-    {"+ sub-pixel", kHalves, CostAggregation::Guided, true, true, kBilinear, false},
-    {"+ cubic reads (default)", kHalves, CostAggregation::Guided, true, true, kCubic, false},
-    {"default, all views", kAll, CostAggregation::Guided, true, true, kCubic, false},
-    {"default, box 5x5", kHalves, CostAggregation::Box, true, true, kCubic, false},
-    {"default, no semi-global", kHalves, CostAggregation::Guided, false, true, kCubic, false},
-    {"default + fill", kHalves, CostAggregation::Guided, true, true, kCubic, true},
+    {"winner-takes-all, all views", kAll, CostAggregation::None, false, false, kBilinear, false, 0.25, false},
+    {"+ half grids", kHalves, CostAggregation::None, false, false, kBilinear, false, 0.25, false},
+    {"+ guided filter 5x5", kHalves, kGuided, false, false, kBilinear, false, 0.25, false},
+    {"+ semi-global", kHalves, kGuided, true, false, kBilinear, false, 0.25, false},
+    {"+ sub-pixel", kHalves, kGuided, true, true, kBilinear, false, 0.25, false},
+    {"+ cubic reads", kHalves, kGuided, true, true, kCubic, false, 0.25, false},
+    {"+ edge median", kHalves, kGuided, true, true, kCubic, true, 0.25, false},
+    {"+ 1/8 px trials (default)", kHalves, kGuided, true, true, kCubic, true, 0.125, false},
+    {"default, all views", kAll, kGuided, true, true, kCubic, true, 0.125, false},
+    {"default, box 5x5", kHalves, CostAggregation::Box, true, true, kCubic, true, 0.125, false},
+    {"default, no semi-global", kHalves, kGuided, false, true, kCubic, true, 0.125, false},
+    {"default, no edge median", kHalves, kGuided, true, true, kCubic, false, 0.125, false},
+    {"default + fill", kHalves, kGuided, true, true, kCubic, true, 0.125, true},
 };
-constexpr std::size_t kDefault = 5;
+constexpr std::size_t kDefault = 7;
 
 DisparityScores Measure(const SceneLightField& scene, const Method& method, const char* name) {
     DisparityOptions options;
@@ -47,6 +53,8 @@ DisparityScores Measure(const SceneLightField& scene, const Method& method, cons
     options.fill = method.fill;
     options.semiGlobal = method.semiGlobal;
     options.interpolation = method.interpolation;
+    options.edgeMedian = method.edgeMedian;
+    options.stepAtEdge = method.stepAtEdge;
     std::string why;
     const std::optional<DisparityMap> map = ComputeDisparityMap(*scene.field, options, why);
     EXPECT_TRUE(map) << why;
@@ -60,11 +68,9 @@ DisparityScores Measure(const SceneLightField& scene, const Method& method, cons
 // The HCI benchmark's measures on the sample scene at 9 x 9 x 256^2, and on
 // scenes with a slanted plane, occluding edges, thin objects and a flat
 // panel at 9 x 9 x 128^2, for every method (printed). The default must beat
-// the plain sweep everywhere, and hold its figures on the sample scene:
-// BadPix(0.07) 6.9 % and MSE x 100 1.29 when written, short of the 3 % and
-// 0.5 aimed at: most of the misses are on the background, whose 0.125 px
-// per step moves it half a pixel at the outermost camera, between its large
-// flat checker cells and along the planes' edges.
+// the plain sweep everywhere, and meet the aims on the sample scene:
+// BadPix(0.07) at most 3 % and MSE x 100 at most 0.5 (2.0 % and 0.37 when
+// written).
 TEST(DisparityMap, QualityOnScenesOfKnownDepth) {
     auto measureAll = [](const SceneLightField& field, const char* name) {
         std::vector<DisparityScores> scores;
@@ -73,8 +79,8 @@ TEST(DisparityMap, QualityOnScenesOfKnownDepth) {
         return scores;
     };
     const std::vector<DisparityScores> sample = measureAll(MakeSampleLightField(256, 9), "sample scene");
-    EXPECT_LE(sample[kDefault].badPix, 7.5);
-    EXPECT_LE(sample[kDefault].mseTimes100, 1.4);
+    EXPECT_LE(sample[kDefault].badPix, 3.0);
+    EXPECT_LE(sample[kDefault].mseTimes100, 0.5);
     for (const Scene& scene : TestScenes(128)) measureAll(MakeSceneLightField(scene), scene.name.c_str());
 }
 
