@@ -31,10 +31,21 @@ struct DetectedLayout {
 // The longest lenslet pitch and the most views along a mosaic's side it finds.
 constexpr std::int32_t kMaxDetectedSide = 64;
 
-// The strongest period of a profile, its smallest lag whose autocorrelation
-// comes close to that of the best peak and divides its lag; 0 when no lag up
-// to half the profile's length correlates clearly and sharply.
-std::int32_t StrongestPeriod(const std::vector<double>& profile);
+// The steps of the detection, on one axis's profile of boundaries.
+
+// The profile's autocorrelation, lag by lag: every lag up to 1024, beyond
+// that those near a mosaic's view size, the others NaN; empty for a profile
+// too short to tell.
+std::vector<double> ProfileAutocorrelation(const std::vector<double>& profile);
+
+// The strongest peak of an autocorrelation: the smallest peak lag that
+// comes close to the best one and near a whole fraction of it; 0 when no lag
+// correlates clearly and sharply.
+std::int32_t StrongestPeriod(const std::vector<double>& r);
+
+// The lenslet pitch that the period repeats, the one of those near a whole
+// fraction of it whose lens edges stand out; 0 for none.
+std::int32_t LensPitch(const std::vector<double>& profile, std::int32_t period);
 
 class LayoutDetector {
 public:
@@ -52,6 +63,10 @@ private:
     std::vector<Rgb8> m_previous;   // the last row added
     std::vector<double> m_across;   // per column boundary x | x + 1
     std::vector<double> m_down;     // per row boundary y | y + 1
+    std::vector<std::uint8_t> m_grey;  // the image's brightness, unless it is very large
+
+    // The mean difference of the image's brightness from itself moved by (dx, dy).
+    double ShiftDifference(std::int32_t dx, std::int32_t dy) const;
 };
 
 // What the pixels of a whole image tell, width x height row by row.

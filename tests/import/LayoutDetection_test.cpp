@@ -46,7 +46,7 @@ TEST(LayoutDetection, FindsTheMosaicGrid) {
     std::vector<SampleGrid> grids;
     for (std::int32_t side = 2; side <= 17; ++side) grids.push_back(SampleGrid{24, 20, side, side});
     for (const SampleGrid& g : {SampleGrid{24, 20, 3, 5}, SampleGrid{20, 24, 5, 3}, SampleGrid{18, 16, 17, 2},
-                                SampleGrid{18, 16, 2, 17}, SampleGrid{32, 32, 4, 4}, SampleGrid{40, 32, 9, 3},
+                                SampleGrid{16, 18, 2, 17}, SampleGrid{32, 32, 4, 4}, SampleGrid{40, 32, 9, 3},
                                 SampleGrid{48, 48, 8, 8}})
         grids.push_back(g);
     for (const SampleGrid& g : grids)
@@ -87,10 +87,10 @@ TEST(LayoutDetection, StrongestPeriodIsTheFundamental) {
     std::vector<double> spikes(120, 1.0), smooth(120);
     for (std::size_t i = 6; i < spikes.size(); i += 7) spikes[i] = 9.0;
     for (std::size_t i = 0; i < smooth.size(); ++i) smooth[i] = double(i * i % 97) * 0.01 + double(i);
-    EXPECT_EQ(StrongestPeriod(spikes), 7);
-    EXPECT_EQ(StrongestPeriod(smooth), 0);
-    EXPECT_EQ(StrongestPeriod({}), 0);
-    EXPECT_EQ(StrongestPeriod({1.0, 2.0, 3.0}), 0);
+    EXPECT_EQ(StrongestPeriod(ProfileAutocorrelation(spikes)), 7);
+    EXPECT_EQ(StrongestPeriod(ProfileAutocorrelation(smooth)), 0);
+    EXPECT_EQ(StrongestPeriod(ProfileAutocorrelation({})), 0);
+    EXPECT_EQ(StrongestPeriod(ProfileAutocorrelation({1.0, 2.0, 3.0})), 0);
 }
 
 }  // namespace
