@@ -7,28 +7,16 @@
 
 namespace {
 
-// A lag is a peak of the autocorrelation when the profile moved by it
-// correlates at least this well with itself, no worse than moved one pixel
-// less or more, and by this margin better than moved two pixels less or
-// more: a photograph's profile correlates with itself smoothly, at every
-// short lag. Parallax spreads a peak over two lags (a plane of disparity 1
-// repeats one pixel short of the period), hence the margin two lags away.
-constexpr double kMinCorrelation = 0.4;
-constexpr double kMinProminence = 0.1;
-// A shorter peak near a whole fraction of the best stands for it when it
-// correlates nearly as well: a profile repeats at every multiple of its
-// period alike, a little less well as parallax adds up.
-constexpr double kHarmonicTolerance = 0.15;
 // A lenslet image's lens edges: the boundary between lenses stands out by
 // this factor, in the mean difference across it, over every other boundary
-// in the lens. A periodic texture in a photograph correlates with itself too,
-// but has more than one edge a period, or soft ones.
+// in the lens, and it does so at the same place in every part of the image.
+// A texture's edges repeat too, but rarely at a whole number of pixels: from
+// one part of the image to the next they move to another boundary.
 constexpr double kMinEdgeContrast = 1.35;
-// Every lag up to this is tried; beyond it, only those near a mosaic's view
-// size: the work stays linear in the length of the axis.
-constexpr std::int32_t kDenseLags = 1024;
-// The fewest profile entries a profile and its moved copy must share.
-constexpr std::int32_t kMinOverlap = 4;
+constexpr int kEdgeParts = 4;
+// Two pixels a lens repeat as any texture at its finest does.
+constexpr std::int32_t kMinDetectedPitch = 3;
+constexpr double kMinEdgeAgreement = 2.0;
 // The smallest view of a mosaic found: smaller ones repeat as textures do.
 constexpr std::int32_t kMinViewSize = 8;
 // A mosaic moved by one view differs from itself by at most this part of
@@ -43,123 +31,65 @@ int Difference(const Rgb8& a, const Rgb8& b) {
     return std::abs(int(a.r) - int(b.r)) + std::abs(int(a.g) - int(b.g)) + std::abs(int(a.b) - int(b.b));
 }
 
-// The Pearson correlation of the profile with itself moved by each lag,
-// over the entries both cover; NaN for lags not tried.
-std::vector<double> Autocorrelation(const std::vector<double>& profile, const std::vector<bool>& tried) {
-    const std::size_t m = profile.size();
-    // Centred first, so that the sums below do not cancel.
-    double mean = 0.0;
-    for (double p : profile) mean += p;
-    mean /= double(m);
-    std::vector<double> p(m), sums(m + 1, 0.0), squares(m + 1, 0.0);
-    for (std::size_t i = 0; i < m; ++i) {
-        p[i] = profile[i] - mean;
-        sums[i + 1] = sums[i] + p[i];
-        squares[i + 1] = squares[i] + p[i] * p[i];
+// The boundary of each period pitch whose mean over profile entries
+// [first, last) stands out most, and by what factor over the next one.
+struct LensEdge {
+    std::int32_t phase = 0;
+    double contrast = 0.0;
+};
+LensEdge FoldedEdge(const std::vector<double>& profile, std::size_t first, std::size_t last, std::int32_t pitch) {
+    std::vector<double> sums(std::size_t(pitch), 0.0);
+    std::vector<std::int32_t> counts(std::size_t(pitch), 0);
+    for (std::size_t i = first; i < last; ++i) {
+        sums[i % std::size_t(pitch)] += profile[i];
+        ++counts[i % std::size_t(pitch)];
     }
-    std::vector<double> r(tried.size(), std::nan(""));
-    for (std::size_t lag = 1; lag < tried.size(); ++lag) {
-        if (!tried[lag]) continue;
-        const std::size_t count = m - lag;
-        double cross = 0.0;
-        for (std::size_t i = 0; i < count; ++i) cross += p[i] * p[i + lag];
-        const double n = double(count);
-        const double meanA = sums[count] / n, meanB = (sums[m] - sums[lag]) / n;
-        const double varA = squares[count] / n - meanA * meanA;
-        const double varB = (squares[m] - squares[lag]) / n - meanB * meanB;
-        // A flat stretch has no correlation to speak of.
-        const double scale = std::sqrt(std::max(varA, 0.0) * std::max(varB, 0.0));
-        r[lag] = scale > 1e-9 * (1.0 + mean * mean) ? (cross / n - meanA * meanB) / scale : 0.0;
-    }
-    return r;
-}
-
-// How much the most different boundary of each period stands out: its mean
-// over the profile folded by period, against the next one's.
-double EdgeContrast(const std::vector<double>& profile, std::int32_t period) {
-    std::vector<double> sums(std::size_t(period), 0.0);
-    std::vector<std::int32_t> counts(std::size_t(period), 0);
-    for (std::size_t i = 0; i < profile.size(); ++i) {
-        sums[i % std::size_t(period)] += profile[i];
-        ++counts[i % std::size_t(period)];
-    }
-    double edge = 0.0, second = 0.0;
+    LensEdge edge;
+    double most = 0.0, second = 0.0;
     for (std::size_t k = 0; k < sums.size(); ++k) {
         const double mean = counts[k] > 0 ? sums[k] / counts[k] : 0.0;
-        if (mean > edge) {
-            second = edge;
-            edge = mean;
+        if (mean > most) {
+            second = most;
+            most = mean;
+            edge.phase = std::int32_t(k);
         } else {
             second = std::max(second, mean);
         }
     }
-    return second > 0.0 ? edge / second : 0.0;
+    edge.contrast = second > 0.0 ? most / second : 0.0;
+    return edge;
 }
 
 // How far a view's features may move from one camera to the next, at most,
 // in pixels: what a match may lie off a view's size.
 std::int32_t ParallaxOf(std::int32_t size) { return 1 + std::min(size / 8, 16); }
 
-// Whether the whole number part times lag is within parallax of best.
-bool NearMultiple(std::int32_t lag, std::int32_t best) {
-    const std::int32_t times = (best + lag / 2) / lag;
-    return times >= 1 && std::abs(best - times * lag) <= times;
-}
-
-// Whether the autocorrelation r peaks at lag: clearly correlated, no worse
-// than either neighbour, and by a margin better than two lags away.
-bool IsPeak(const std::vector<double>& r, std::int32_t lag) {
-    if (lag < 3 || std::size_t(lag) + 2 >= r.size()) return false;
-    const auto at = [&](std::int32_t l) { return r[std::size_t(l)]; };
-    for (std::int32_t l = lag - 2; l <= lag + 2; ++l)
-        if (std::isnan(at(l))) return false;
-    return at(lag) >= kMinCorrelation && at(lag) >= std::max(at(lag - 1), at(lag + 1)) &&
-           at(lag) - std::max(at(lag - 2), at(lag + 2)) >= kMinProminence;
-}
-
 }  // namespace
 
-std::vector<double> ProfileAutocorrelation(const std::vector<double>& profile) {
-    const std::int32_t m = std::int32_t(profile.size());
-    // The axis is one pixel longer than its profile of boundaries. Two views
-    // side by side repeat at half the axis, give or take their parallax.
-    const std::int32_t axis = m + 1;
-    const std::int32_t longest = std::min(axis / 2 + ParallaxOf(axis / 2) + 2, m - kMinOverlap);
-    if (longest < 5) return {};
-    // Every lag up to kDenseLags, then those near a mosaic's view size.
-    std::vector<bool> tried(std::size_t(longest) + 1, false);
-    const auto tryAround = [&](std::int32_t lag, std::int32_t margin) {
-        for (std::int32_t l = std::max(lag - margin, 1); l <= std::min(lag + margin, longest); ++l)
-            tried[std::size_t(l)] = true;
-    };
-    for (std::int32_t lag = 1; lag <= std::min(longest, kDenseLags); ++lag) tryAround(lag, 0);
-    for (std::int32_t views = 2; views <= kMaxDetectedSide; ++views)
-        tryAround(axis / views, ParallaxOf(axis / views) + 2);
-    return Autocorrelation(profile, tried);
-}
-
-std::int32_t StrongestPeriod(const std::vector<double>& r) {
-    std::int32_t best = 0;
-    for (std::int32_t lag = 3; std::size_t(lag) < r.size(); ++lag)
-        if (IsPeak(r, lag) && (best == 0 || r[std::size_t(lag)] > r[std::size_t(best)])) best = lag;
-    if (best == 0) return 0;
-    for (std::int32_t lag = 3; lag < best; ++lag)
-        if (IsPeak(r, lag) && NearMultiple(lag, best) && r[std::size_t(lag)] >= r[std::size_t(best)] - kHarmonicTolerance)
-            return lag;
-    return best;
-}
-
-std::int32_t LensPitch(const std::vector<double>& profile, std::int32_t period) {
-    // The pitches whose multiples the period could be, give or take parallax:
-    // the one whose lens edges stand out most.
+std::int32_t LensPitch(const std::vector<double>& profile) {
+    // Of the pitches with more lenses along the axis than pixels in one, the
+    // one whose lens edges stand out most, at one boundary in every part.
     const std::int32_t axis = std::int32_t(profile.size()) + 1;
     std::int32_t pitch = 0;
-    double contrast = kMinEdgeContrast;
-    for (std::int32_t p = 2; p <= std::min(period + 1, kMaxDetectedSide); ++p) {
-        if (!NearMultiple(p, period) || axis / p <= p) continue;
-        const double c = EdgeContrast(profile, p);
-        if (c >= contrast) {
-            contrast = c;
+    double best = kMinEdgeContrast;
+    for (std::int32_t p = kMinDetectedPitch; p <= kMaxDetectedSide && axis / p > p; ++p) {
+        const LensEdge whole = FoldedEdge(profile, 0, profile.size(), p);
+        if (whole.contrast < best) continue;
+        // Each part whole lenses long.
+        const std::int32_t lenses = std::int32_t(profile.size()) / p;
+        const std::int32_t parts = std::max(1, std::min(kEdgeParts, lenses / 2));
+        // Each part votes for the boundary that stands out in it, by how much
+        // it does: a flat stretch hardly votes, a texture's drifting edges
+        // split their votes between boundaries.
+        double agree = 0.0, disagree = 0.0;
+        for (std::int32_t k = 0; k < parts; ++k) {
+            const std::size_t first = std::size_t(lenses * k / parts) * std::size_t(p);
+            const std::size_t last = std::size_t(lenses * (k + 1) / parts) * std::size_t(p);
+            const LensEdge edge = FoldedEdge(profile, first, last, p);
+            (edge.phase == whole.phase ? agree : disagree) += std::max(edge.contrast - 1.0, 0.0);
+        }
+        if (agree > kMinEdgeAgreement * disagree) {
+            best = whole.contrast;
             pitch = p;
         }
     }
@@ -258,10 +188,8 @@ DetectedLayout LayoutDetector::Finish() const {
     }
     // Square lenses whose edges stand out, more lenses along each side than
     // pixels across one.
-    const std::int32_t across = StrongestPeriod(ProfileAutocorrelation(m_across));
-    const std::int32_t down = StrongestPeriod(ProfileAutocorrelation(m_down));
-    const std::int32_t pitch = across != 0 ? LensPitch(m_across, across) : 0;
-    if (pitch != 0 && down != 0 && pitch == LensPitch(m_down, down)) {
+    const std::int32_t pitch = LensPitch(m_across);
+    if (pitch != 0 && pitch == LensPitch(m_down)) {
         found.kind = DetectedLayout::Kind::Lenslet;
         found.pitch = pitch;
     }

@@ -6,20 +6,20 @@
 #include "lightfield/Rgb8.h"
 
 // Finds how the views of one image are laid out from its pixels alone,
-// with the standard library only. The image is read row by row into two
-// gradient profiles: how much neighbouring pixels differ across each column
-// boundary, summed down the image, and across each row boundary, summed
-// along it. Both kinds of image repeat along each axis:
-// - a lenslet image every pitch pixels: within a lens neighbouring pixels
-//   are neighbouring cameras' views of one point, and at the lens's edge the
-//   view jumps back across the grid and the point moves on;
-// - a mosaic every view: each tile is the scene again, seen from the next
-//   camera, so its edges fall where its neighbour's do.
-// The period along an axis is the strongest peak of its profile's
-// autocorrelation. The same period across and down, with more lenses than
-// pixels per lens, is a lenslet image; periods that tile the image exactly
-// are a mosaic's views; anything else (noise, a flat image, a photograph)
-// cannot be told.
+// with the standard library only.
+// - A mosaic's views tile the image exactly, each more pixels across than
+//   there are views, and moved by one view the image matches itself (every
+//   view lands on the next camera's, give or take parallax) much better than
+//   moved a little further. The finest such grid along each axis is the
+//   mosaic's; the seams between views fall on its multiples.
+// - A lenslet image repeats every pitch pixels: within a lens, neighbouring
+//   pixels are neighbouring cameras' views of one point, and at the lens's
+//   edge the view jumps back across the grid and the point moves on. Its
+//   rows, summed down the image, give a profile of how much neighbouring
+//   pixels differ across each column boundary (its columns one across each
+//   row boundary); folded by the pitch, one boundary in every period stands
+//   out, at the same place along the whole axis.
+// Anything else (noise, a flat image, a photograph) cannot be told.
 
 struct DetectedLayout {
     enum class Kind { Unknown, Lenslet, Mosaic };
@@ -31,21 +31,10 @@ struct DetectedLayout {
 // The longest lenslet pitch and the most views along a mosaic's side it finds.
 constexpr std::int32_t kMaxDetectedSide = 64;
 
-// The steps of the detection, on one axis's profile of boundaries.
-
-// The profile's autocorrelation, lag by lag: every lag up to 1024, beyond
-// that those near a mosaic's view size, the others NaN; empty for a profile
-// too short to tell.
-std::vector<double> ProfileAutocorrelation(const std::vector<double>& profile);
-
-// The strongest peak of an autocorrelation: the smallest peak lag that
-// comes close to the best one and near a whole fraction of it; 0 when no lag
-// correlates clearly and sharply.
-std::int32_t StrongestPeriod(const std::vector<double>& r);
-
-// The lenslet pitch that the period repeats, the one of those near a whole
-// fraction of it whose lens edges stand out; 0 for none.
-std::int32_t LensPitch(const std::vector<double>& profile, std::int32_t period);
+// The pitch of the lenses along one axis from its profile of boundaries
+// (entry x: the differences between pixels x and x + 1), pitch 3 to
+// kMaxDetectedSide with more lenses than pixels in one; 0 for none.
+std::int32_t LensPitch(const std::vector<double>& profile);
 
 class LayoutDetector {
 public:

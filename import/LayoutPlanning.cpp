@@ -9,6 +9,7 @@
 #include "import/FolderLayouts.h"
 #include "import/Hdf5Files.h"
 #include "import/ImageDecoding.h"
+#include "import/LayoutGuess.h"
 #include "import/NpyFiles.h"
 #include "import/PackSettingsFile.h"
 #include "import/SingleImageLayouts.h"
@@ -138,6 +139,37 @@ bool PlanArrayFile(const std::string& path, const ImportOptions& options, ViewPl
     return true;
 }
 
+// The numbers of an image's layout that no option gives, found from its
+// pixels: the layout's, or for Detect the layout too. False with a message
+// asking for the option when the pixels do not tell.
+bool FindImageNumbers(const std::string& path, ImportLayout& layout, ImportOptions& numbers, ViewPlan& plan,
+                      std::string& error) {
+    DetectedLayout found;
+    if (!DetectImageLayout(path, found, error)) return false;
+    const bool lenslet = found.kind == DetectedLayout::Kind::Lenslet;
+    const bool mosaic = found.kind == DetectedLayout::Kind::Mosaic;
+    if (layout == ImportLayout::Detect && !lenslet && !mosaic) {
+        plan.layoutUnknown = true;
+        error = path + " is one image whose pixels do not tell how its views are laid out: give it with --mosaic UxV or "
+                       "--lenslet N";
+        return false;
+    }
+    if (layout == ImportLayout::Lenslet && !lenslet) {
+        error = "the lenslet layout of " + path + " needs its pitch, which its pixels do not tell: --lenslet N";
+        return false;
+    }
+    if (layout == ImportLayout::Mosaic && !mosaic) {
+        error = "the mosaic layout of " + path + " needs its grid, which its pixels do not tell: --mosaic UxV";
+        return false;
+    }
+    layout = lenslet ? ImportLayout::Lenslet : ImportLayout::Mosaic;
+    numbers.lensletPitch = found.pitch;
+    numbers.columns = found.columns;
+    numbers.rows = found.rows;
+    plan.layoutFound = FoundLayoutText(found);
+    return true;
+}
+
 bool PlanImage(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error) {
     if (HasArrayExtension(path)) return PlanArrayFile(path, options, plan, error);
     ImportLayout layout = options.layout;
@@ -146,30 +178,19 @@ bool PlanImage(const std::string& path, const ImportOptions& options, ViewPlan& 
             layout = ImportLayout::Lenslet;
         else if (options.columns > 0)
             layout = ImportLayout::Mosaic;
-        else {
-            // Only an image that reads has a layout to ask for.
-            std::int32_t width = 0, height = 0;
-            if (!ReadImageSize(path, width, height, error)) return false;
-            plan.layoutUnknown = true;
-            error = path + " is one image: say how its views are laid out, with --mosaic UxV or --lenslet N";
-            return false;
-        }
     }
+    // The numbers given override the pixels; without them the pixels tell.
+    ImportOptions numbers = options;
+    const bool given = layout == ImportLayout::Lenslet ? options.lensletPitch > 0
+                       : layout == ImportLayout::Mosaic ? options.columns > 0
+                                                        : false;
+    if (!given && (layout == ImportLayout::Detect || layout == ImportLayout::Lenslet || layout == ImportLayout::Mosaic) &&
+        !FindImageNumbers(path, layout, numbers, plan, error))
+        return false;
     plan.layout = layout;
-    if (layout == ImportLayout::Mosaic) {
-        if (options.columns <= 0) {
-            error = "the mosaic layout of " + path + " needs its grid: --mosaic UxV";
-            return false;
-        }
-        return PlanMosaic(path, options.columns, options.rows, plan, error);
-    }
-    if (layout == ImportLayout::Lenslet) {
-        if (options.lensletPitch <= 0) {
-            error = "the lenslet layout of " + path + " needs its pitch: --lenslet N";
-            return false;
-        }
-        return PlanLenslet(path, options.lensletPitch, options.lensletViews, plan, error);
-    }
+    if (layout == ImportLayout::Mosaic) return PlanMosaic(path, numbers.columns, numbers.rows, plan, error);
+    if (layout == ImportLayout::Lenslet)
+        return PlanLenslet(path, numbers.lensletPitch, numbers.lensletViews, plan, error);
     error = path + " is one image: the " + std::string(LayoutName(layout)) + " layout is a folder";
     return false;
 }

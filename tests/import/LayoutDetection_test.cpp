@@ -21,11 +21,14 @@ std::string Text(const DetectedLayout& d) {
 std::string Detected(const RgbImage& image) { return Text(DetectLayout(image.pixels.data(), image.width, image.height)); }
 
 // The sample scene's views interleaved with every pitch a decoded lenslet
-// image has in practice: 20 x 18 lenses, so more lenses than pixels in one.
+// image has in practice, with more lenses than pixels in one: views so
+// small that the scene's textures blur away, and views that show them.
 TEST(LayoutDetection, FindsTheLensletPitch) {
-    for (std::int32_t pitch = 5; pitch <= 16; ++pitch)
-        EXPECT_EQ(Detected(SceneLenslet(SampleGrid{20, 18, pitch, pitch})), "lenslet " + std::to_string(pitch))
-            << "pitch " << pitch;
+    for (const SampleGrid lenses : {SampleGrid{20, 18, 0, 0}, SampleGrid{64, 48, 0, 0}})
+        for (std::int32_t pitch = 5; pitch <= 16; ++pitch)
+            EXPECT_EQ(Detected(SceneLenslet(SampleGrid{lenses.sCount, lenses.tCount, pitch, pitch})),
+                      "lenslet " + std::to_string(pitch))
+                << "pitch " << pitch << ", " << lenses.sCount << " x " << lenses.tCount << " lenses";
 }
 
 // A lenslet image cut off at its right and bottom edges, part of a lens
@@ -81,16 +84,31 @@ TEST(LayoutDetection, CannotTellNoiseFlatImagesOrOnePhotograph) {
     for (const auto& c : cases) EXPECT_EQ(Detected(c.image), "cannot tell") << c.name;
 }
 
-// The period of a profile is its fundamental, not a multiple nor a lag at
-// which it merely varies smoothly.
-TEST(LayoutDetection, StrongestPeriodIsTheFundamental) {
-    std::vector<double> spikes(120, 1.0), smooth(120);
-    for (std::size_t i = 6; i < spikes.size(); i += 7) spikes[i] = 9.0;
-    for (std::size_t i = 0; i < smooth.size(); ++i) smooth[i] = double(i * i % 97) * 0.01 + double(i);
-    EXPECT_EQ(StrongestPeriod(ProfileAutocorrelation(spikes)), 7);
-    EXPECT_EQ(StrongestPeriod(ProfileAutocorrelation(smooth)), 0);
-    EXPECT_EQ(StrongestPeriod(ProfileAutocorrelation({})), 0);
-    EXPECT_EQ(StrongestPeriod(ProfileAutocorrelation({1.0, 2.0, 3.0})), 0);
+// A lens pitch has one edge a period, at the same boundary along the whole
+// axis: not a multiple of the pitch, which has two, nor a texture's period,
+// whose edges move from boundary to boundary.
+TEST(LayoutDetection, LensPitchIsTheFundamentalOfSteadyEdges) {
+    std::vector<double> lenses(240, 1.0), pairs(240, 1.0), texture(240, 1.0), smooth(240);
+    for (std::size_t i = 6; i < lenses.size(); i += 7) lenses[i] = 3.0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = i % 6 == 2 || i % 6 == 5 ? 3.0 : 1.0;
+    for (double x = 7.3; x < double(texture.size()); x += 7.3) texture[std::size_t(x)] = 3.0;
+    for (std::size_t i = 0; i < smooth.size(); ++i) smooth[i] = double(i);
+    std::vector<double> twos(240, 1.0);
+    for (std::size_t i = 1; i < twos.size(); i += 2) twos[i] = 3.0;
+    const struct {
+        const char* name;
+        const std::vector<double>& profile;
+        std::int32_t pitch;
+    } cases[] = {
+        {"an edge every 7", lenses, 7},
+        {"an edge every 3, found as 3 rather than 6", pairs, 3},
+        {"an edge every 2, as fine textures have", twos, 0},
+        {"a texture's edge every 7.3", texture, 0},
+        {"no edges", smooth, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LensPitch(c.profile), c.pitch) << c.name;
+    EXPECT_EQ(LensPitch({}), 0);
+    EXPECT_EQ(LensPitch({1.0, 5.0, 1.0}), 0) << "fewer lenses than pixels in one";
 }
 
 }  // namespace
