@@ -9,14 +9,16 @@ namespace {
 
 // A lenslet image's lens edges: the boundary between lenses stands out by
 // this factor, in the mean difference across it, over every other boundary
-// in the lens, and it does so at the same place in every part of the image.
-// A texture's edges repeat too, but rarely at a whole number of pixels: from
-// one part of the image to the next they move to another boundary.
+// in the lens.
 constexpr double kMinEdgeContrast = 1.35;
+// And it does so at the same boundary along the whole axis: the parts of
+// the axis where that boundary stands out outweigh by this factor those
+// where another one does. A texture's edges repeat too, but rarely at a whole
+// number of pixels: from one part to the next they move to another boundary.
 constexpr int kEdgeParts = 4;
+constexpr double kMinEdgeAgreement = 2.0;
 // Two pixels a lens repeat as any texture at its finest does.
 constexpr std::int32_t kMinDetectedPitch = 3;
-constexpr double kMinEdgeAgreement = 2.0;
 // The smallest view of a mosaic found: smaller ones repeat as textures do.
 constexpr std::int32_t kMinViewSize = 8;
 // A mosaic moved by one view differs from itself by at most this part of
@@ -152,7 +154,8 @@ LayoutDetector::LayoutDetector(std::int32_t width, std::int32_t height)
       m_previous(std::size_t(m_width)),
       m_across(std::size_t(std::max(m_width - 1, 0)), 0.0),
       m_down(std::size_t(std::max(m_height - 1, 0)), 0.0) {
-    if (std::int64_t(m_width) * m_height <= kMaxKeptPixels) m_grey.reserve(std::size_t(m_width) * std::size_t(m_height));
+    if (std::int64_t(m_width) * m_height <= kMaxKeptPixels)
+        m_grey.reserve(std::size_t(m_width) * std::size_t(m_height));
 }
 
 void LayoutDetector::AddRow(const Rgb8* pixels) {

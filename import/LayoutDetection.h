@@ -49,9 +49,9 @@ public:
 private:
     std::int32_t m_width, m_height;
     std::int32_t m_rowsAdded = 0;
-    std::vector<Rgb8> m_previous;   // the last row added
-    std::vector<double> m_across;   // per column boundary x | x + 1
-    std::vector<double> m_down;     // per row boundary y | y + 1
+    std::vector<Rgb8> m_previous;      // the last row added
+    std::vector<double> m_across;      // per column boundary x | x + 1
+    std::vector<double> m_down;        // per row boundary y | y + 1
     std::vector<std::uint8_t> m_grey;  // the image's brightness, unless it is very large
 
     // The mean difference of the image's brightness from itself moved by (dx, dy).

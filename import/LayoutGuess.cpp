@@ -60,8 +60,8 @@ LayoutGuess GuessLayout(const std::string& path, const std::vector<std::string>&
 }
 
 bool DetectImageLayout(const std::string& path, DetectedLayout& found, std::string& error) {
-    // The rows go to the detector as they are decoded: only its profiles
-    // and a brightness copy are kept, not the image.
+    // The rows go to the detector one by one, which keeps only what it
+    // measures on them.
     std::unique_ptr<LayoutDetector> detector;
     const auto size = [&](std::int32_t width, std::int32_t height) {
         detector = std::make_unique<LayoutDetector>(width, height);

@@ -150,8 +150,9 @@ bool FindImageNumbers(const std::string& path, ImportLayout& layout, ImportOptio
     const bool mosaic = found.kind == DetectedLayout::Kind::Mosaic;
     if (layout == ImportLayout::Detect && !lenslet && !mosaic) {
         plan.layoutUnknown = true;
-        error = path + " is one image whose pixels do not tell how its views are laid out: give it with --mosaic UxV or "
-                       "--lenslet N";
+        error = path +
+                " is one image whose pixels do not tell how its views are laid out: give it with --mosaic UxV or "
+                "--lenslet N";
         return false;
     }
     if (layout == ImportLayout::Lenslet && !lenslet) {
@@ -181,10 +182,11 @@ bool PlanImage(const std::string& path, const ImportOptions& options, ViewPlan& 
     }
     // The numbers given override the pixels; without them the pixels tell.
     ImportOptions numbers = options;
-    const bool given = layout == ImportLayout::Lenslet ? options.lensletPitch > 0
+    const bool given = layout == ImportLayout::Lenslet  ? options.lensletPitch > 0
                        : layout == ImportLayout::Mosaic ? options.columns > 0
                                                         : false;
-    if (!given && (layout == ImportLayout::Detect || layout == ImportLayout::Lenslet || layout == ImportLayout::Mosaic) &&
+    if (!given &&
+        (layout == ImportLayout::Detect || layout == ImportLayout::Lenslet || layout == ImportLayout::Mosaic) &&
         !FindImageNumbers(path, layout, numbers, plan, error))
         return false;
     plan.layout = layout;

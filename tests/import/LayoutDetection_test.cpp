@@ -18,7 +18,9 @@ std::string Text(const DetectedLayout& d) {
     }
 }
 
-std::string Detected(const RgbImage& image) { return Text(DetectLayout(image.pixels.data(), image.width, image.height)); }
+std::string Detected(const RgbImage& image) {
+    return Text(DetectLayout(image.pixels.data(), image.width, image.height));
+}
 
 // The sample scene's views interleaved with every pitch a decoded lenslet
 // image has in practice, with more lenses than pixels in one: views so
@@ -39,7 +41,8 @@ TEST(LayoutDetection, FindsThePitchOfALensletImageWithPartLensesAtItsEdges) {
     cut.width = whole.width - 4;
     cut.height = whole.height - 7;
     for (std::int32_t y = 0; y < cut.height; ++y)
-        for (std::int32_t x = 0; x < cut.width; ++x) cut.pixels.push_back(whole.pixels[std::size_t(y) * whole.width + x]);
+        for (std::int32_t x = 0; x < cut.width; ++x)
+            cut.pixels.push_back(whole.pixels[std::size_t(y) * whole.width + x]);
     EXPECT_EQ(Detected(cut), "lenslet 9");
 }
 
@@ -48,9 +51,9 @@ TEST(LayoutDetection, FindsThePitchOfALensletImageWithPartLensesAtItsEdges) {
 TEST(LayoutDetection, FindsTheMosaicGrid) {
     std::vector<SampleGrid> grids;
     for (std::int32_t side = 2; side <= 17; ++side) grids.push_back(SampleGrid{24, 20, side, side});
-    for (const SampleGrid& g : {SampleGrid{24, 20, 3, 5}, SampleGrid{20, 24, 5, 3}, SampleGrid{18, 16, 17, 2},
-                                SampleGrid{16, 18, 2, 17}, SampleGrid{32, 32, 4, 4}, SampleGrid{40, 32, 9, 3},
-                                SampleGrid{48, 48, 8, 8}})
+    for (const SampleGrid& g :
+         {SampleGrid{24, 20, 3, 5}, SampleGrid{20, 24, 5, 3}, SampleGrid{18, 16, 17, 2}, SampleGrid{16, 18, 2, 17},
+          SampleGrid{32, 32, 4, 4}, SampleGrid{40, 32, 9, 3}, SampleGrid{48, 48, 8, 8}})
         grids.push_back(g);
     for (const SampleGrid& g : grids)
         EXPECT_EQ(Detected(SceneMosaic(g)), "mosaic " + std::to_string(g.uCount) + "x" + std::to_string(g.vCount))

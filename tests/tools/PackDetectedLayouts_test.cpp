@@ -29,19 +29,40 @@ TEST(PackDetectedLayouts, AnImagesLayoutIsFoundFromItsPixels) {
         std::vector<std::string> options;
         const char* layout;
     } cases[] = {
-        {"lenslet5", SceneLenslet(SampleGrid{20, 18, 5, 5}), {"--lenslet", "5"}, {},
+        {"lenslet5",
+         SceneLenslet(SampleGrid{20, 18, 5, 5}),
+         {"--lenslet", "5"},
+         {},
          "lenslet image, 5 \u00d7 5 pixels per lens, found from the image"},
-        {"lenslet14", SceneLenslet(SampleGrid{20, 18, 14, 14}), {"--lenslet", "14"}, {},
+        {"lenslet14",
+         SceneLenslet(SampleGrid{20, 18, 14, 14}),
+         {"--lenslet", "14"},
+         {},
          "lenslet image, 14 \u00d7 14 pixels per lens, found from the image"},
-        {"lenslet9_views3", SceneLenslet(SampleGrid{20, 18, 9, 9}), {"--lenslet", "9", "--views", "3"},
-         {"--views", "3"}, "lenslet image, 9 \u00d7 9 pixels per lens, found from the image"},
-        {"lenslet7_layout", SceneLenslet(SampleGrid{20, 18, 7, 7}), {"--lenslet", "7"}, {"--layout", "lenslet"},
+        {"lenslet9_views3",
+         SceneLenslet(SampleGrid{20, 18, 9, 9}),
+         {"--lenslet", "9", "--views", "3"},
+         {"--views", "3"},
+         "lenslet image, 9 \u00d7 9 pixels per lens, found from the image"},
+        {"lenslet7_layout",
+         SceneLenslet(SampleGrid{20, 18, 7, 7}),
+         {"--lenslet", "7"},
+         {"--layout", "lenslet"},
          "lenslet image, 7 \u00d7 7 pixels per lens, found from the image"},
-        {"mosaic2x2", SceneMosaic(SampleGrid{24, 20, 2, 2}), {"--mosaic", "2x2"}, {},
+        {"mosaic2x2",
+         SceneMosaic(SampleGrid{24, 20, 2, 2}),
+         {"--mosaic", "2x2"},
+         {},
          "mosaic, 2 \u00d7 2 views, found from the image"},
-        {"mosaic3x5", SceneMosaic(SampleGrid{24, 20, 3, 5}), {"--mosaic", "3x5"}, {},
+        {"mosaic3x5",
+         SceneMosaic(SampleGrid{24, 20, 3, 5}),
+         {"--mosaic", "3x5"},
+         {},
          "mosaic, 3 \u00d7 5 views, found from the image"},
-        {"mosaic17x17", SceneMosaic(SampleGrid{24, 20, 17, 17}), {"--mosaic", "17x17"}, {"--layout", "mosaic"},
+        {"mosaic17x17",
+         SceneMosaic(SampleGrid{24, 20, 17, 17}),
+         {"--mosaic", "17x17"},
+         {"--layout", "mosaic"},
          "mosaic, 17 \u00d7 17 views, found from the image"},
     };
     for (const auto& c : cases) {
@@ -90,13 +111,19 @@ TEST(PackDetectedLayouts, PixelsThatCannotTellAskForTheOption) {
         std::vector<std::string> options;
         std::string message;
     } cases[] = {
-        {noise, {}, noise + " is one image whose pixels do not tell how its views are laid out: give it with "
-                            "--mosaic UxV or --lenslet N"},
-        {flat, {}, flat + " is one image whose pixels do not tell how its views are laid out: give it with "
-                          "--mosaic UxV or --lenslet N"},
-        {noise, {"--layout", "lenslet"},
+        {noise,
+         {},
+         noise + " is one image whose pixels do not tell how its views are laid out: give it with "
+                 "--mosaic UxV or --lenslet N"},
+        {flat,
+         {},
+         flat + " is one image whose pixels do not tell how its views are laid out: give it with "
+                "--mosaic UxV or --lenslet N"},
+        {noise,
+         {"--layout", "lenslet"},
          "the lenslet layout of " + noise + " needs its pitch, which its pixels do not tell: --lenslet N"},
-        {lenslet, {"--layout", "mosaic"},
+        {lenslet,
+         {"--layout", "mosaic"},
          "the mosaic layout of " + lenslet + " needs its grid, which its pixels do not tell: --mosaic UxV"},
     };
     for (const auto& c : cases) {
