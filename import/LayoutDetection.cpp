@@ -17,6 +17,11 @@ constexpr double kMinEdgeContrast = 1.35;
 // number of pixels: from one part to the next they move to another boundary.
 constexpr int kEdgeParts = 4;
 constexpr double kMinEdgeAgreement = 2.0;
+// A lenslet image whose lenses darken towards their rims (vignetting, or
+// the weight of a decoded image): its brightness, summed across the other
+// axis, repeats with the pitch, and that periodic part holds at least this
+// share of the profile's variance (a photograph's or noise's a few hundredths).
+constexpr double kMinShadedShare = 0.3;
 // Two pixels a lens repeat as any texture at its finest does.
 constexpr std::int32_t kMinDetectedPitch = 3;
 // The smallest view of a mosaic found: smaller ones repeat as textures do.
@@ -98,6 +103,35 @@ std::int32_t LensPitch(const std::vector<double>& profile) {
     return pitch;
 }
 
+std::int32_t ShadedPitch(const std::vector<double>& brightness) {
+    // The shortest pitch whose periodic part, the mean of each boundary's
+    // phase, holds enough of the variance: a multiple of the pitch holds as
+    // much, a fraction of it little.
+    const std::int32_t axis = std::int32_t(brightness.size());
+    if (axis < 2) return 0;
+    double mean = 0.0;
+    for (double b : brightness) mean += b;
+    mean /= double(axis);
+    double total = 0.0;
+    for (double b : brightness) total += (b - mean) * (b - mean);
+    if (total <= 0.0) return 0;
+    for (std::int32_t p = kMinDetectedPitch; p <= kMaxDetectedSide && axis / p > p; ++p) {
+        std::vector<double> sums(std::size_t(p), 0.0);
+        std::vector<std::int32_t> counts(std::size_t(p), 0);
+        for (std::size_t i = 0; i < brightness.size(); ++i) {
+            sums[i % std::size_t(p)] += brightness[i];
+            ++counts[i % std::size_t(p)];
+        }
+        double periodic = 0.0;
+        for (std::size_t k = 0; k < sums.size(); ++k) {
+            const double phase = sums[k] / counts[k] - mean;
+            periodic += counts[k] * phase * phase;
+        }
+        if (periodic >= kMinShadedShare * total) return p;
+    }
+    return 0;
+}
+
 namespace {
 
 // The most views that tile the axis exactly, each at least kMinViewSize
@@ -153,7 +187,9 @@ LayoutDetector::LayoutDetector(std::int32_t width, std::int32_t height)
       m_height(std::max(height, 0)),
       m_previous(std::size_t(m_width)),
       m_across(std::size_t(std::max(m_width - 1, 0)), 0.0),
-      m_down(std::size_t(std::max(m_height - 1, 0)), 0.0) {
+      m_down(std::size_t(std::max(m_height - 1, 0)), 0.0),
+      m_brightAcross(std::size_t(m_width), 0.0),
+      m_brightDown(std::size_t(m_height), 0.0) {
     if (std::int64_t(m_width) * m_height <= kMaxKeptPixels)
         m_grey.reserve(std::size_t(m_width) * std::size_t(m_height));
 }
@@ -161,6 +197,13 @@ LayoutDetector::LayoutDetector(std::int32_t width, std::int32_t height)
 void LayoutDetector::AddRow(const Rgb8* pixels) {
     if (m_rowsAdded >= m_height) return;
     for (std::int32_t x = 0; x + 1 < m_width; ++x) m_across[std::size_t(x)] += Difference(pixels[x], pixels[x + 1]);
+    double bright = 0.0;
+    for (std::int32_t x = 0; x < m_width; ++x) {
+        const int b = int(pixels[x].r) + int(pixels[x].g) + int(pixels[x].b);
+        m_brightAcross[std::size_t(x)] += b;
+        bright += b;
+    }
+    m_brightDown[std::size_t(m_rowsAdded)] = bright;
     if (m_rowsAdded > 0) {
         double down = 0.0;
         for (std::int32_t x = 0; x < m_width; ++x) down += Difference(m_previous[std::size_t(x)], pixels[x]);
@@ -189,10 +232,14 @@ DetectedLayout LayoutDetector::Finish() const {
             return found;
         }
     }
-    // Square lenses whose edges stand out, more lenses along each side than
-    // pixels across one.
-    const std::int32_t pitch = LensPitch(m_across);
-    if (pitch != 0 && pitch == LensPitch(m_down)) {
+    // Square lenses whose edges stand out or whose rims are darker, more
+    // lenses along each side than pixels across one.
+    const auto pitchOf = [](const std::vector<double>& edges, const std::vector<double>& brightness) {
+        const std::int32_t pitch = LensPitch(edges);
+        return pitch != 0 ? pitch : ShadedPitch(brightness);
+    };
+    const std::int32_t pitch = pitchOf(m_across, m_brightAcross);
+    if (pitch != 0 && pitch == pitchOf(m_down, m_brightDown)) {
         found.kind = DetectedLayout::Kind::Lenslet;
         found.pitch = pitch;
     }

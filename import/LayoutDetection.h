@@ -18,7 +18,8 @@
 //   rows, summed down the image, give a profile of how much neighbouring
 //   pixels differ across each column boundary (its columns one across each
 //   row boundary); folded by the pitch, one boundary in every period stands
-//   out, at the same place along the whole axis.
+//   out, at the same place along the whole axis. Where the lenses darken
+//   towards their rims, the brightness summed the same way repeats with it.
 // Anything else (noise, a flat image, a photograph) cannot be told.
 
 struct DetectedLayout {
@@ -36,6 +37,11 @@ constexpr std::int32_t kMaxDetectedSide = 64;
 // kMaxDetectedSide with more lenses than pixels in one; 0 for none.
 std::int32_t LensPitch(const std::vector<double>& profile);
 
+// The pitch of lenses that darken towards their rims, from one axis's
+// brightness profile (entry x: the brightness of column x), pitch 3 to
+// kMaxDetectedSide with more lenses than pixels in one; 0 for none.
+std::int32_t ShadedPitch(const std::vector<double>& brightness);
+
 class LayoutDetector {
 public:
     LayoutDetector(std::int32_t width, std::int32_t height);
@@ -49,10 +55,12 @@ public:
 private:
     std::int32_t m_width, m_height;
     std::int32_t m_rowsAdded = 0;
-    std::vector<Rgb8> m_previous;      // the last row added
-    std::vector<double> m_across;      // per column boundary x | x + 1
-    std::vector<double> m_down;        // per row boundary y | y + 1
-    std::vector<std::uint8_t> m_grey;  // the image's brightness, unless it is very large
+    std::vector<Rgb8> m_previous;        // the last row added
+    std::vector<double> m_across;        // per column boundary x | x + 1
+    std::vector<double> m_down;          // per row boundary y | y + 1
+    std::vector<double> m_brightAcross;  // per column
+    std::vector<double> m_brightDown;    // per row
+    std::vector<std::uint8_t> m_grey;    // the image's brightness, unless it is very large
 
     // The mean difference of the image's brightness from itself moved by (dx, dy).
     double ShiftDifference(std::int32_t dx, std::int32_t dy) const;

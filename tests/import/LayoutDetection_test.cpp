@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -31,6 +32,23 @@ TEST(LayoutDetection, FindsTheLensletPitch) {
             EXPECT_EQ(Detected(SceneLenslet(SampleGrid{lenses.sCount, lenses.tCount, pitch, pitch})),
                       "lenslet " + std::to_string(pitch))
                 << "pitch " << pitch << ", " << lenses.sCount << " x " << lenses.tCount << " lenses";
+}
+
+// A lenslet image whose lenses darken towards their rims, as a decoded
+// image's do, weakly or down to black at the corners.
+TEST(LayoutDetection, FindsThePitchOfShadedLenses) {
+    for (const std::int32_t pitch : {5, 7, 11, 14, 15, 16})
+        for (const double shade : {0.3, 1.0}) {
+            RgbImage image = SceneLenslet(SampleGrid{40, 32, pitch, pitch});
+            for (std::int32_t y = 0; y < image.height; ++y)
+                for (std::int32_t x = 0; x < image.width; ++x) {
+                    const double dx = x % pitch - (pitch - 1) / 2.0, dy = y % pitch - (pitch - 1) / 2.0;
+                    const double w = std::max(0.0, 1.0 - shade * (dx * dx + dy * dy) / (pitch * pitch / 4.0));
+                    Rgb8& p = image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
+                    p = Rgb8{std::uint8_t(p.r * w), std::uint8_t(p.g * w), std::uint8_t(p.b * w)};
+                }
+            EXPECT_EQ(Detected(image), "lenslet " + std::to_string(pitch)) << "pitch " << pitch << ", shade " << shade;
+        }
 }
 
 // A lenslet image cut off at its right and bottom edges, part of a lens
