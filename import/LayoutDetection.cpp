@@ -30,7 +30,7 @@ constexpr std::int32_t kMinViewSize = 8;
 // what it differs when moved a little further: the views are one scene.
 constexpr double kMaxTileDifference = 0.7;
 // About this many pixels are compared for each lag a mosaic is moved by.
-constexpr std::int64_t kComparedPixels = 1 << 18;
+constexpr std::int64_t kComparedPixels = 1 << 16;
 // Images of more pixels are not kept for the comparison: only their profiles.
 constexpr std::int64_t kMaxKeptPixels = std::int64_t(64) << 20;
 
@@ -151,19 +151,18 @@ std::int32_t MosaicViews(std::int32_t axis, const std::function<double(std::int3
     for (std::int32_t views = kMaxDetectedSide; views >= 2; --views) {
         const std::int32_t size = axis / views;
         if (axis % views != 0 || size < std::max(views, kMinViewSize)) continue;
-        // The best match near the view's size, the nearest view size to it
-        // this one, and much better than the matches further off.
+        // The best match within parallax of the view's size, much better
+        // than the matches further off, and no match there better: the inner
+        // lags first, as most sizes fail on them.
         const std::int32_t parallax = ParallaxOf(size);
-        std::int32_t bestLag = 0;
-        double best = 0.0;
-        for (std::int32_t lag = size - 2 * parallax; lag <= size + 2 * parallax; ++lag) {
-            const double d = difference(lag);
-            if (bestLag == 0 || d < best) {
-                bestLag = lag;
-                best = d;
-            }
-        }
         const double off = std::max(difference(size - 2 * parallax), difference(size + 2 * parallax));
+        double best = difference(size);
+        for (std::int32_t lag = size - parallax; lag <= size + parallax; ++lag) best = std::min(best, difference(lag));
+        if (best > kMaxTileDifference * off) continue;
+        bool bestNear = true;
+        for (std::int32_t lag = size - 2 * parallax; lag <= size + 2 * parallax && bestNear; ++lag)
+            if (std::abs(lag - size) > parallax && difference(lag) < best) bestNear = false;
+        if (!bestNear) continue;
         // No other view size near it matches better.
         const double atSize = difference(size);
         bool nearest = true;
@@ -175,7 +174,7 @@ std::int32_t MosaicViews(std::int32_t axis, const std::function<double(std::int3
         // lenslet image does at its pitch and every multiple of it.
         for (std::int32_t part = 2; part <= size / 2 && nearest; ++part)
             if (size % part == 0 && difference(size / part) <= atSize) nearest = false;
-        if (nearest && std::abs(bestLag - size) <= parallax && best <= kMaxTileDifference * off) return views;
+        if (nearest) return views;
     }
     return 0;
 }
