@@ -1,5 +1,6 @@
 #include "app/ImportedLightField.h"
 
+#include <cstdio>
 #include <new>
 
 #include "lightfield/LightField.h"
@@ -20,6 +21,11 @@ ImportOutcome ImportViewerLightField(const std::vector<std::string>& paths, cons
         if (progress.Cancelled()) outcome.error.clear();
         outcome.layoutUnknown = imported.layoutUnknown;
         return outcome;
+    }
+    // A layout found from an image's pixels is said, as mirelo-pack says it.
+    if (!imported.summary.layoutFound.empty()) {
+        std::printf("mirelo: %s: %s\n", paths[0].c_str(), imported.summary.layoutFound.c_str());
+        std::fflush(stdout);
     }
     // The light field as loading the packed file would give it.
     try {

@@ -418,6 +418,7 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
     }
 
     summary.layout = LayoutName(plan.layout);
+    summary.layoutFound = plan.layoutFound;
     if (plan.array) summary.samples = plan.array->SampleNote();
     summary.columns = plan.columns;
     summary.rows = plan.rows;

@@ -46,6 +46,7 @@ struct ImportOptions {
 // What the import found and chose, for the user to read.
 struct ImportSummary {
     std::string layout;                       // the layout's name
+    std::string layoutFound;                  // how an image's layout was found from its pixels, or empty
     std::int32_t columns = 0, rows = 0;       // cameras
     std::int32_t width = 0, height = 0;       // pixels of one view, as written
     std::string focusSource;                  // where the focus range came from

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "import/ImportLightField.h"
+#include "import/LayoutDetection.h"
 
 // The importer's best guess at a layout that nothing in the input names,
 // for the user to confirm or correct: the grid of a folder of views, or
@@ -16,11 +17,20 @@ struct LayoutGuess {
 };
 
 // A folder (its images, or only those of onlyFiles when given) is a grid,
-// the squarest one that holds every image. An image is a lenslet image when
-// its neighbouring pixels differ most at one boundary in every N, for some N
-// up to 64; else a mosaic, on the finest grid whose tiles look alike, or
-// with no numbers when none do.
+// the squarest one that holds every image. An image is what
+// DetectImageLayout finds in it, or a mosaic with no numbers when it cannot
+// tell.
 LayoutGuess GuessLayout(const std::string& path, const std::vector<std::string>& onlyFiles);
+
+// Decodes the image at path into the layout detector (LayoutDetection.h):
+// false with a message when it does not decode; found.kind Unknown when its
+// pixels cannot tell.
+bool DetectImageLayout(const std::string& path, DetectedLayout& found, std::string& error);
+
+// What the detector found, as the tools say it ("lenslet image, 14 x 14
+// pixels per lens, found from the image", with a multiplication sign);
+// empty for Unknown.
+std::string FoundLayoutText(const DetectedLayout& found);
 
 // The squarest columns x rows (columns >= rows) of count views.
 void SquarestGrid(std::int32_t count, std::int32_t& columns, std::int32_t& rows);

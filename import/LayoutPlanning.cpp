@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "import/ImageDecoding.h"
+#include "import/LayoutGuess.h"
 #include "import/LayoutTable.h"
 #include "import/PackSettingsFile.h"
 
@@ -127,11 +128,62 @@ bool PlanFolder(const std::string& folder, const ImportOptions& options, ViewPla
     return true;
 }
 
+// The numbers of an image's layout that no option gives, found from its
+// pixels and put into numbers: the pitch of a lenslet image or the grid of a
+// mosaic, which then picks its row as the options would. False with a
+// message asking for the option when the pixels do not tell.
+bool FindImageNumbers(const std::string& path, ImportOptions& numbers, ViewPlan& plan, std::string& error) {
+    DetectedLayout found;
+    if (!DetectImageLayout(path, found, error)) return false;
+    const bool lenslet = found.kind == DetectedLayout::Kind::Lenslet;
+    const bool mosaic = found.kind == DetectedLayout::Kind::Mosaic;
+    const ImportLayout forced = numbers.layout;
+    if (forced == ImportLayout::Detect && !lenslet && !mosaic) {
+        plan.layoutUnknown = true;
+        error = path +
+                " is one image whose pixels do not tell how its views are laid out: give it with --mosaic UxV or "
+                "--lenslet N";
+        return false;
+    }
+    if (forced == ImportLayout::Lenslet && !lenslet) {
+        error = "the lenslet layout of " + path + " needs its pitch, which its pixels do not tell: --lenslet N";
+        return false;
+    }
+    if (forced == ImportLayout::Mosaic && !mosaic) {
+        error = "the mosaic layout of " + path + " needs its grid, which its pixels do not tell: --mosaic UxV";
+        return false;
+    }
+    if (lenslet) {
+        numbers.lensletPitch = found.pitch;
+    } else {
+        numbers.columns = found.columns;
+        numbers.rows = found.rows;
+    }
+    plan.layoutFound = FoundLayoutText(found);
+    return true;
+}
+
+// Whether an image's layout still needs numbers that only its pixels can
+// give: none of its options are given, and no other layout is forced.
+bool NeedsImageNumbers(const ImportOptions& options) {
+    switch (options.layout) {
+        case ImportLayout::Detect: return options.lensletPitch <= 0 && options.columns <= 0;
+        case ImportLayout::Lenslet: return options.lensletPitch <= 0;
+        case ImportLayout::Mosaic: return options.columns <= 0;
+        default: return false;
+    }
+}
+
 // One image, or one array file, which its extension tells.
 bool PlanFile(const std::string& path, const ImportOptions& options, ViewPlan& plan, std::string& error) {
     const std::vector<std::string> noNames;
-    const LayoutInput input{path, noNames, options};
     const LayoutSource source = HasArrayExtension(path) ? LayoutSource::ArrayFile : LayoutSource::Image;
+    // The numbers given override the pixels; without them the pixels tell.
+    ImportOptions numbers = options;
+    if (source == LayoutSource::Image && NeedsImageNumbers(options) &&
+        !FindImageNumbers(path, numbers, plan, error))
+        return false;
+    const LayoutInput input{path, noNames, numbers};
     const LayoutRow* row = ChooseLayout(input, source, plan, error);
     if (row == nullptr) {
         if (!plan.layoutUnknown) return false;

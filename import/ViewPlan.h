@@ -29,6 +29,7 @@ struct ViewSource {
 struct ViewPlan {
     ImportLayout layout = ImportLayout::Detect;
     bool layoutUnknown = false;  // planning failed: nothing tells the layout, the options must
+    std::string layoutFound;     // how the layout was found from the image's pixels, or empty
     std::vector<std::string> files;
     std::int32_t columns = 0, rows = 0;  // cameras
     std::int32_t width = 0, height = 0;  // pixels of one view as found

@@ -101,7 +101,7 @@ void ShowProgress(int done, int total) {
 }
 
 void PrintSummary(const ImportSummary& s) {
-    std::printf("Layout: %s\n", s.layout.c_str());
+    std::printf("Layout: %s\n", (s.layoutFound.empty() ? s.layout : s.layoutFound).c_str());
     std::printf("Grid: %d x %d cameras\n", int(s.columns), int(s.rows));
     std::printf("View size: %d x %d pixels\n", int(s.width), int(s.height));
     if (!s.samples.empty()) std::printf("Samples: %s\n", s.samples.c_str());

@@ -1100,19 +1100,32 @@ class MosaicTest(ViewerCase):
                 viewer.key("Escape")
                 self.assertEndsQuietly(viewer)
 
-    def test_an_image_without_a_layout_asks_for_it_with_a_guess(self):
+    def test_an_image_without_a_layout_opens_as_its_pixels_tell(self):
         packed = pack_with(self.tmp.name, "mosaic.lf", self.mosaic, "--mosaic", "9x9")
-        process = subprocess.Popen([TOOLS["mirelo"], self.mosaic], env=viewer_environment(), stdout=subprocess.PIPE,
+        with Viewer(self.mosaic) as viewer:
+            viewer.key("alt+n")
+            self.assertViewBecomes(viewer, pinhole(packed, viewer.view), "the mosaic found from its pixels")
+            viewer.key("Escape")
+            self.assertEqual(viewer.wait_exit(), 0)
+        said = XLIB_SEQUENCE_LOST.sub("", viewer.output.decode(errors="replace")).splitlines()
+        self.assertEqual(said, [f"mirelo: {self.mosaic}: mosaic, 9 \u00d7 9 views, found from the image"])
+
+    def test_an_image_whose_pixels_cannot_tell_asks_for_its_layout(self):
+        # Noise: no views repeat in it, so the layout window asks, with no numbers.
+        noise = os.path.join(self.tmp.name, "noise.png")
+        subprocess.run(["convert", "-size", "288x288", "xc:", "+noise", "Random", "-depth", "8", noise],
+                       check=True, capture_output=True, timeout=120)
+        packed = pack_with(self.tmp.name, "noise.lf", noise, "--mosaic", "3x3")
+        process = subprocess.Popen([TOOLS["mirelo"], noise], env=viewer_environment(), stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         try:
-            # The guess, 9 x 9, taken as it is.
-            answer_layout(process.pid)
+            answer_layout(process.pid, 3, 3)
             window = x.wait_for(lambda: x.windows_named(TITLE, process.pid), 20, f'the window "{TITLE}"')[0]
             x.activate(window)
             x.key("alt+n")
             view = min((g for _, g in x.children(window) if g.width > 32 and g.height > 32), key=lambda g: (g.x, g.y))
             expected = pinhole(packed, view)
-            seen = x.wait_for(lambda: x.screenshot(view).data == expected.data, 30, "the mosaic as its packed file")
+            seen = x.wait_for(lambda: x.screenshot(view).data == expected.data, 30, "the noise as its packed file")
             self.assertTrue(seen)
             x.activate(window)
             x.key("Escape")
@@ -1123,7 +1136,7 @@ class MosaicTest(ViewerCase):
                 process.kill()
                 process.wait(10)
         # A cancel there is a cancel of the start-up: the program ends quietly.
-        process = subprocess.Popen([TOOLS["mirelo"], self.mosaic], env=viewer_environment(), stdout=subprocess.PIPE,
+        process = subprocess.Popen([TOOLS["mirelo"], noise], env=viewer_environment(), stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         try:
             answer_layout(process.pid, keys=("Escape",))
