@@ -318,7 +318,9 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
             // cut into strips along t, each near enough to one, the more the
             // wider the kernel is in samples.
             // On a disc many cameras wide the rim's kernels are a small part of
-            // the whole, and are taken whole.
+            // the whole, and are taken whole; where their camera column has
+            // kernels inside the disc, they take those kernels' taps along s
+            // too, so that the column's images are resampled along s once.
             const bool inside = Inside(columnCells, rowCells, insideFirst, insideLast);
             const std::size_t strips = inside || wideDisc ? 1 : StripCount(columnCells, rowCells, aS, aT, cell);
             const std::size_t rowCount = rowCells.size();
@@ -347,8 +349,8 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
                 kernel.columns = MakeMarginal(columnCells, columnMass, aS, cell);
                 kernel.rows = MakeMarginal(stripRows, rowMass, aT, cell);
                 // Kernels inside the disc share their camera column's taps along
-                // s; each of the rim's has its own.
-                kernel.group = uc;  // made unique for the rim's below
+                // s; each of the rim's has its own but on a wide disc (below).
+                kernel.group = uc;
                 kernel.inside = inside;
                 kernel.column = uc;
                 const std::size_t camera = std::size_t(uc) + std::size_t(lightField.uCount) * std::size_t(vc);
@@ -375,9 +377,14 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
         workers.Run(static_cast<std::int32_t>(rowKernels.size()) * PassWorkers::kChunkRows, findKernels);
         if (!found) throw std::bad_alloc();
     }
+    std::vector<bool> columnInside(std::size_t(std::max(lightField.uCount, 0)), false);
+    for (const RowKernels& row : rowKernels)
+        for (const CameraKernel& kernel : row.kernels)
+            if (kernel.inside) columnInside[std::size_t(kernel.column)] = true;
     for (RowKernels& row : rowKernels) {
         for (CameraKernel& kernel : row.kernels) {
-            if (!kernel.inside) kernel.group = -1 - std::int64_t(kernels.size());
+            if (!kernel.inside && !(wideDisc && columnInside[std::size_t(kernel.column)]))
+                kernel.group = -1 - std::int64_t(kernels.size());
             kernels.push_back(std::move(kernel));
         }
         images.insert(images.end(), row.images.begin(), row.images.end());
