@@ -242,9 +242,9 @@ void Deinterleave(const float* row, std::size_t n, float* r, float* g, float* b)
 // each product b x multiple / 256 rounded to the nearest whole unit (the
 // 15-bit fixed-point multiply of b x 128 and the multiple) and summed, then
 // scaled back so that the weights' sum stays what it was. With at least
-// 16384 units to share out, the rounding moves a row's mean by a few
-// thousandths of a level at most; with fewer (many rows, or one far heavier
-// than the rest), the sum is in float.
+// 16384 units to share out (always, but for tens of thousands of rows, whose
+// sum is in float), each row's rounding moves the mean by a few thousandths
+// of a level at most.
 void SumColourRows(const WeightedRow* rows, std::size_t count, std::size_t sCount, std::vector<std::int16_t>& multiples,
                    std::vector<std::uint16_t>& sums, float* scratch, float* const line[3]) {
     const std::size_t n = 3 * sCount;
