@@ -349,7 +349,7 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
                 kernel.columns = MakeMarginal(columnCells, columnMass, aS, cell);
                 kernel.rows = MakeMarginal(stripRows, rowMass, aT, cell);
                 // Kernels inside the disc share their camera column's taps along
-                // s; each of the rim's has its own but on a wide disc (below).
+                // s; each of the rim's has its own, except on a wide disc (below).
                 kernel.group = uc;
                 kernel.inside = inside;
                 kernel.column = uc;
