@@ -13,6 +13,7 @@
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "render/core/ConvergedKernels.cpp"
+#include <hwy/cache_control.h>
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 #include <hwy/targets.h>
@@ -31,7 +32,8 @@ using DI = hn::RebindToSigned<DF>;
 // where a vector's first samples lie within a vector's span (the view is no
 // narrower than the image), tap k of all its lanes comes from one unaligned
 // load, its lanes picked by one shuffle (none where they are consecutive)
-// that serves every tap; elsewhere the taps are gathered.
+// that serves every tap, or where all taps fit in one vector, from one load
+// of each line; elsewhere the taps are gathered.
 void ResampleAdd(const float* const line[3], const std::int32_t* first, const float* weight, std::int32_t taps,
                  std::size_t n, float* const out[3]) {
     const DF df;
@@ -50,6 +52,18 @@ void ResampleAdd(const float* const line[3], const std::int32_t* first, const fl
                 r = hn::MulAdd(w, hn::LoadU(df, line[0] + base + k), r);
                 g = hn::MulAdd(w, hn::LoadU(df, line[1] + base + k), g);
                 b = hn::MulAdd(w, hn::LoadU(df, line[2] + base + k), b);
+            }
+        } else if (first[j + lanes - 1] - base + taps <= static_cast<std::int32_t>(lanes)) {
+            // Every tap's samples lie in one vector from base: each line is
+            // loaded once, and each tap picks its lanes from it.
+            const auto r0 = hn::LoadU(df, line[0] + base), g0 = hn::LoadU(df, line[1] + base),
+                       b0 = hn::LoadU(df, line[2] + base);
+            for (std::int32_t k = 0; k < taps; ++k) {
+                const auto w = hn::LoadU(df, weight + std::size_t(k) * n + j);
+                const auto pick = hn::IndicesFromVec(df, hn::Add(offset, hn::Set(di, k)));
+                r = hn::MulAdd(w, hn::TableLookupLanes(r0, pick), r);
+                g = hn::MulAdd(w, hn::TableLookupLanes(g0, pick), g);
+                b = hn::MulAdd(w, hn::TableLookupLanes(b0, pick), b);
             }
         } else if (first[j + lanes - 1] - base < static_cast<std::int32_t>(lanes)) {
             const auto pick = hn::IndicesFromVec(df, offset);
@@ -222,6 +236,99 @@ void Deinterleave(const float* row, std::size_t n, float* r, float* g, float* b)
     }
 }
 
+// out[x] = sum over the rows of weight x bytes[x], x < n, in 16-bit fixed
+// point: each weight a whole multiple of a unit (at most 32767 of them,
+// their sum at most 65535 less a unit a row, so that no sum overflows),
+// each product b x multiple / 256 rounded to the nearest whole unit (the
+// 15-bit fixed-point multiply of b x 128 and the multiple) and summed, then
+// scaled back so that the weights' sum stays what it was. With at least
+// 16384 units to share out (always, but for tens of thousands of rows, whose
+// sum is in float), each row's rounding moves the mean by a few thousandths
+// of a level at most.
+void SumColourRows(const WeightedRow* rows, std::size_t count, std::size_t sCount, std::vector<std::int16_t>& multiples,
+                   std::vector<std::uint16_t>& sums, float* scratch, float* const line[3]) {
+    const std::size_t n = 3 * sCount;
+    const hn::ScalableTag<std::int16_t> d16;
+    const hn::Rebind<std::uint8_t, decltype(d16)> d8;
+    const DF df;
+    const DI di;
+    const hn::Rebind<std::uint16_t, DF> d16f;
+    const std::size_t lanes = hn::Lanes(d16);
+    float total = 0.0f, largest = 0.0f;
+    for (std::size_t r = 0; r < count; ++r) {
+        total += std::max(0.0f, rows[r].weight);
+        largest = std::max(largest, rows[r].weight);
+    }
+    if (!(total > 0.0f)) {
+        for (std::size_t c = 0; c < 3; ++c) std::fill(line[c], line[c] + sCount, 0.0f);
+        return;
+    }
+    // Each multiple rounds up by at most half a unit and each product by at
+    // most another half: sum 255 / 256 of the multiples + count / 2 <= 65535.
+    const float budget = 65535.0f - float(count) - 1.0f;
+    const float scale = std::min(budget / total, 32767.0f / largest);
+    if (!(scale * total >= 16384.0f)) {
+        SumRows(rows, count, n, scratch);
+        Deinterleave(scratch, sCount, line[0], line[1], line[2]);
+        return;
+    }
+    multiples.resize(count);
+    std::int64_t units = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+        const float m = std::min(32767.0f, std::max(0.0f, rows[r].weight) * scale + 0.5f);
+        multiples[r] = static_cast<std::int16_t>(m);
+        units += multiples[r];
+    }
+    sums.resize(n);
+    auto* const to = reinterpret_cast<std::int16_t*>(sums.data());
+    const std::int16_t* const multiple = multiples.data();
+    const auto term = [&](std::size_t r, std::size_t x) {
+        const auto b = hn::ShiftLeft<7>(hn::PromoteTo(d16, hn::LoadU(d8, rows[r].bytes + x)));
+        return hn::MulFixedPoint15(b, hn::Set(d16, multiple[r]));
+    };
+    std::size_t x = 0;
+    for (; x + 4 * lanes <= n; x += 4 * lanes) {
+        auto s0 = hn::Zero(d16), s1 = hn::Zero(d16), s2 = hn::Zero(d16), s3 = hn::Zero(d16);
+        for (std::size_t r = 0; r < count; ++r) {
+            s0 = hn::Add(s0, term(r, x));
+            s1 = hn::Add(s1, term(r, x + lanes));
+            s2 = hn::Add(s2, term(r, x + 2 * lanes));
+            s3 = hn::Add(s3, term(r, x + 3 * lanes));
+        }
+        hn::StoreU(s0, d16, to + x);
+        hn::StoreU(s1, d16, to + x + lanes);
+        hn::StoreU(s2, d16, to + x + 2 * lanes);
+        hn::StoreU(s3, d16, to + x + 3 * lanes);
+    }
+    for (; x + lanes <= n; x += lanes) {
+        auto sum = hn::Zero(d16);
+        for (std::size_t r = 0; r < count; ++r) sum = hn::Add(sum, term(r, x));
+        hn::StoreU(sum, d16, to + x);
+    }
+    for (; x < n; ++x) {
+        std::int32_t sum = 0;
+        for (std::size_t r = 0; r < count; ++r) sum += (rows[r].bytes[x] * 128 * multiple[r] + 16384) >> 15;
+        sums[x] = static_cast<std::uint16_t>(sum);
+    }
+    // Split into the lines, each sum a unit in the weights' own scale.
+    const float unit = 256.0f * total / float(units);
+    const std::size_t floats = hn::Lanes(df);
+    const auto vunit = hn::Set(df, unit);
+    const auto toFloat = [&](hn::Vec<decltype(d16f)> v) {
+        return hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, v)), vunit);
+    };
+    x = 0;
+    for (; x + floats <= sCount; x += floats) {
+        hn::Vec<decltype(d16f)> r, g, b;
+        hn::LoadInterleaved3(d16f, &sums[3 * x], r, g, b);
+        hn::StoreU(toFloat(r), df, line[0] + x);
+        hn::StoreU(toFloat(g), df, line[1] + x);
+        hn::StoreU(toFloat(b), df, line[2] + x);
+    }
+    for (; x < sCount; ++x)
+        for (std::size_t c = 0; c < 3; ++c) line[c][x] = float(sums[3 * x + c]) * unit;
+}
+
 // What a cell's blend loses on average when truncated, with the camera
 // blend's loss after it, in quarter levels: nothing when its four corners
 // are equal; when they differ by one level, the share of the upper ones (the
@@ -316,7 +423,7 @@ struct GroupLosses {
 // rowEnd).
 void FindLosses(const ConvergedPlan& plan, const ConvergedGroup& group, std::int32_t rowBegin, std::int32_t rowEnd,
                 GroupLosses& out) {
-    const std::size_t height = std::size_t(plan.height), sCount = std::size_t(plan.sCount);
+    const std::size_t sCount = std::size_t(plan.sCount);
     std::int32_t lowest = plan.tCount, highest = -1;
     for (const std::size_t index : group.lossCameras) {
         const ConvergedCamera& camera = plan.cameras[index];
@@ -342,7 +449,7 @@ void FindLosses(const ConvergedPlan& plan, const ConvergedGroup& group, std::int
         const float* cellWeight = &plan.cellRows.weight[camera.cellRow.weights];
         for (std::int32_t i = rowBegin; i < rowEnd; ++i)
             for (std::int32_t k = 0; rowHit[i] > 0.0f && k < camera.cellRow.taps; ++k)
-                if (cellWeight[std::size_t(k) * height + std::size_t(i)] != 0.0f &&
+                if (cellWeight[std::size_t(i) * std::size_t(camera.cellRow.taps) + std::size_t(k)] != 0.0f &&
                     out.slot[std::size_t(cellFirst[i] + k - lowest)] < 0)
                     out.slot[std::size_t(cellFirst[i] + k - lowest)] = used++;
     }
@@ -360,6 +467,7 @@ struct GroupRow {
     std::vector<float> sums;
     std::vector<float> lines;
     std::vector<std::uint16_t> multiples, integerSums;  // of the losses
+    std::vector<std::int16_t> colourMultiples;
     std::size_t stride = 0;
     void Size(std::size_t sCount, std::size_t pad) {
         sums.assign(3 * sCount, 0.0f);
@@ -371,8 +479,9 @@ struct GroupRow {
 
 // Sums the rows of terms into the group row and splits them into lines.
 void SumAndSplit(GroupRow& row, std::size_t sCount) {
-    SumRows(row.terms.data(), row.terms.size(), 3 * sCount, row.sums.data());
-    Deinterleave(row.sums.data(), sCount, row.Line(0), row.Line(1), row.Line(2));
+    float* const lines[3] = {row.Line(0), row.Line(1), row.Line(2)};
+    SumColourRows(row.terms.data(), row.terms.size(), sCount, row.colourMultiples, row.integerSums, row.sums.data(),
+                  lines);
 }
 
 void SumLossesAndSplit(GroupRow& row, std::size_t sCount) {
@@ -380,8 +489,15 @@ void SumLossesAndSplit(GroupRow& row, std::size_t sCount) {
     Deinterleave(row.sums.data(), sCount, row.Line(0), row.Line(1), row.Line(2));
 }
 
+// A group's rows read its cameras' source rows at many places at once, more
+// than the hardware prefetchers follow, and a row is only a few cache lines
+// long: so the rows that an output row kRowsAhead on reads are fetched ahead,
+// the new ones from memory and the others back into the nearest cache.
+constexpr std::int32_t kRowsAhead = 2;
+constexpr std::size_t kCacheLine = 64;
+
 void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::int32_t rowEnd, Rgb8* frame) {
-    const std::size_t width = std::size_t(plan.width), height = std::size_t(plan.height);
+    const std::size_t width = std::size_t(plan.width);
     const std::size_t sCount = std::size_t(plan.sCount);
     const std::size_t rows = std::size_t(rowEnd - rowBegin);
     const bool losses = plan.interpolate;
@@ -425,8 +541,17 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
                 if (!(rowHit > 0.0f)) continue;
                 hits += rowHit;
                 const std::int32_t first = plan.rows.first[camera.row.positions + std::size_t(i)];
+                if (i + kRowsAhead < rowEnd) {
+                    const std::int32_t ahead = plan.rows.first[camera.row.positions + std::size_t(i + kRowsAhead)];
+                    const auto* bytes =
+                        reinterpret_cast<const std::uint8_t*>(camera.image + std::size_t(ahead) * sCount);
+                    const std::size_t span = 3 * sCount * std::size_t(camera.row.taps);
+                    for (std::size_t b = 0; b < span; b += kCacheLine) hwy::Prefetch(bytes + b);
+                }
+                const float* rowWeight =
+                    &plan.rows.weight[camera.row.weights + std::size_t(i) * std::size_t(camera.row.taps)];
                 for (std::int32_t k = 0; k < camera.row.taps; ++k) {
-                    const float w = plan.rows.weight[camera.row.weights + std::size_t(k) * height + std::size_t(i)];
+                    const float w = rowWeight[k];
                     if (w == 0.0f) continue;
                     const Rgb8* source = camera.image + std::size_t(first + k) * sCount;
                     colour.terms.push_back({reinterpret_cast<const std::uint8_t*>(source), w});
@@ -436,9 +561,10 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
                 const ConvergedCamera& camera = plan.cameras[group.lossCameras[c]];
                 if (!(plan.rows.hit[camera.row.positions + std::size_t(i)] > 0.0f)) continue;
                 const std::int32_t cellFirst = plan.cellRows.first[camera.cellRow.positions + std::size_t(i)];
+                const float* cellWeight =
+                    &plan.cellRows.weight[camera.cellRow.weights + std::size_t(i) * std::size_t(camera.cellRow.taps)];
                 for (std::int32_t k = 0; k < camera.cellRow.taps; ++k) {
-                    const float w =
-                        plan.cellRows.weight[camera.cellRow.weights + std::size_t(k) * height + std::size_t(i)];
+                    const float w = cellWeight[k];
                     if (w == 0.0f) continue;
                     groupLosses.Add(cellFirst + k, w);
                 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <new>
+#include <tuple>
 
 #include "lightfield/FocusModel.h"
 #include "lightfield/LightField.h"
@@ -124,6 +127,17 @@ bool SameColumns(const CameraKernel& a, const CameraKernel& b) {
     return true;
 }
 
+// Whether two marginals have the same cells and masses, up to rounding.
+bool SameMasses(const Marginal& a, const Marginal& b) {
+    if (a.mass.size() != b.mass.size() || a.first != b.first || a.step != b.step) return false;
+    const double tolerance = 1e-9 * std::max(a.mass.back(), b.mass.back());
+    for (std::size_t k = 1; k < a.mass.size(); ++k)
+        if (std::abs(a.mass[k] - b.mass[k]) > tolerance ||
+            std::abs(a.moment[k] - b.moment[k]) > tolerance * (std::abs(a.first) + std::abs(a.Last()) + 1.0))
+            return false;
+    return true;
+}
+
 // Taps needed to cover a marginal on an axis of count samples: floor(x +
 // last) - floor(x + first) is at most floor(last - first) + 1, and the blend
 // reads one sample beyond.
@@ -141,12 +155,13 @@ double Floor(double x) {
 
 // Fills the taps of n output positions (base[i] the unshifted scaled
 // coordinate of position i): first sample, weights (tap k of position i at
-// weight[k x n + i]) and hit share, all scaled by scale. The cells whose
-// shifted coordinate falls in sample cell s read sample s (the lower corner)
-// or blend s and s + 1 with weights 1 - f and f, f = x - s; their sums come
-// from the prefix sums: sum of m f = (base - s) sum m + sum m shift.
+// weight[k x n + i], or with byPosition at weight[i x taps + k]) and hit
+// share, all scaled by scale. The cells whose shifted coordinate falls in
+// sample cell s read sample s (the lower corner) or blend s and s + 1 with
+// weights 1 - f and f, f = x - s; their sums come from the prefix sums: sum
+// of m f = (base - s) sum m + sum m shift.
 void FillTaps(const Marginal& m, const double* base, std::int32_t n, std::int32_t count, double limit, bool interpolate,
-              std::int32_t taps, double scale, std::int32_t* first, float* weight, float* hit) {
+              std::int32_t taps, bool byPosition, double scale, std::int32_t* first, float* weight, float* hit) {
     const std::size_t cells = m.Cells();
     std::vector<double> w(std::size_t(taps), 0.0);
     // Cells whose shifted coordinate is below b: the ceiling of (b - x0 -
@@ -187,8 +202,9 @@ void FillTaps(const Marginal& m, const double* base, std::int32_t n, std::int32_
             }
         }
         first[i] = start;
-        for (std::int32_t k = 0; k < taps; ++k)
-            weight[std::size_t(k) * std::size_t(n) + std::size_t(i)] = float(w[std::size_t(k)] * scale);
+        const std::size_t at = byPosition ? std::size_t(i) * std::size_t(taps) : std::size_t(i);
+        const std::size_t step = byPosition ? 1 : std::size_t(n);
+        for (std::int32_t k = 0; k < taps; ++k) weight[at + std::size_t(k) * step] = float(w[std::size_t(k)] * scale);
         hit[i] = float(hits * scale);
     }
 }
@@ -279,19 +295,32 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
         const std::int32_t end = std::min(last, cells.back()) - cells.front() + 1;
         return end > begin ? sums[std::size_t(end)] - sums[std::size_t(begin)] : 0.0;
     };
-    for (std::int32_t vc = 0; vc < lightField.vCount; ++vc) {
+    // The kernels of each camera row, found on the workers' threads (one
+    // camera row an item, kChunkRows units each, as the tables below), then
+    // put in order.
+    struct RowKernels {
+        std::vector<CameraKernel> kernels;
+        std::vector<const Rgb8*> images;
+    };
+    std::vector<std::vector<double>> columnPrefix(std::size_t(std::max(lightField.uCount, 0)));
+    for (std::int32_t uc = 0; uc < lightField.uCount; ++uc)
+        columnPrefix[std::size_t(uc)] = prefix(columns.cellWeight[uc]);
+    std::vector<RowKernels> rowKernels(std::size_t(std::max(lightField.vCount, 0)));
+    const auto kernelsOfRow = [&](std::int32_t vc, RowKernels& out) {
         const std::vector<std::int32_t>& rowCells = rows.cells[vc];
-        if (rowCells.empty()) continue;
+        if (rowCells.empty()) return;
         const std::vector<double> rowSums = prefix(rows.cellWeight[vc]);
         for (std::int32_t uc = 0; uc < lightField.uCount; ++uc) {
             const std::vector<std::int32_t>& columnCells = columns.cells[uc];
             if (columnCells.empty()) continue;
-            const std::vector<double> columnSums = prefix(columns.cellWeight[uc]);
+            const std::vector<double>& columnSums = columnPrefix[std::size_t(uc)];
             // A kernel cut by the rim is no product of its marginals: it is
             // cut into strips along t, each near enough to one, the more the
             // wider the kernel is in samples.
             // On a disc many cameras wide the rim's kernels are a small part of
-            // the whole, and are taken whole.
+            // the whole, and are taken whole; where their camera column has
+            // kernels inside the disc, they take those kernels' taps along s
+            // too, so that the column's images are resampled along s once.
             const bool inside = Inside(columnCells, rowCells, insideFirst, insideLast);
             const std::size_t strips = inside || wideDisc ? 1 : StripCount(columnCells, rowCells, aS, aT, cell);
             const std::size_t rowCount = rowCells.size();
@@ -320,16 +349,45 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
                 kernel.columns = MakeMarginal(columnCells, columnMass, aS, cell);
                 kernel.rows = MakeMarginal(stripRows, rowMass, aT, cell);
                 // Kernels inside the disc share their camera column's taps along
-                // s; each of the rim's has its own.
-                kernel.group = inside ? uc : -1 - std::int64_t(kernels.size());
+                // s; each of the rim's has its own, except on a wide disc (below).
+                kernel.group = uc;
                 kernel.inside = inside;
                 kernel.column = uc;
                 const std::size_t camera = std::size_t(uc) + std::size_t(lightField.uCount) * std::size_t(vc);
-                kernels.push_back(std::move(kernel));
-                images.push_back(lightField.samples.get() +
-                                 camera * std::size_t(lightField.sCount) * std::size_t(lightField.tCount));
+                out.kernels.push_back(std::move(kernel));
+                out.images.push_back(lightField.samples.get() +
+                                     camera * std::size_t(lightField.sCount) * std::size_t(lightField.tCount));
             }
         }
+    };
+    {
+        std::atomic<bool> found{true};
+        const PassWorkers::RowWork findKernels = [&](std::int32_t begin, std::int32_t end) {
+            try {
+                for (std::int32_t unit = begin; unit < end; unit += PassWorkers::kChunkRows) {
+                    const std::int32_t vc = unit / PassWorkers::kChunkRows;
+                    kernelsOfRow(vc, rowKernels[std::size_t(vc)]);
+                }
+            } catch (const std::bad_alloc&) {
+                found = false;
+            }
+        };
+        if (rowKernels.size() > std::size_t(std::numeric_limits<std::int32_t>::max() / PassWorkers::kChunkRows))
+            throw std::bad_alloc();
+        workers.Run(static_cast<std::int32_t>(rowKernels.size()) * PassWorkers::kChunkRows, findKernels);
+        if (!found) throw std::bad_alloc();
+    }
+    std::vector<bool> columnInside(std::size_t(std::max(lightField.uCount, 0)), false);
+    for (const RowKernels& row : rowKernels)
+        for (const CameraKernel& kernel : row.kernels)
+            if (kernel.inside) columnInside[std::size_t(kernel.column)] = true;
+    for (RowKernels& row : rowKernels) {
+        for (CameraKernel& kernel : row.kernels) {
+            if (!kernel.inside && !(wideDisc && columnInside[std::size_t(kernel.column)]))
+                kernel.group = -1 - std::int64_t(kernels.size());
+            kernels.push_back(std::move(kernel));
+        }
+        images.insert(images.end(), row.images.begin(), row.images.end());
     }
 
     // The groups, then the table sizes.
@@ -366,13 +424,29 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
         axis.weights = weights;
         weights += n * std::size_t(taps);
     };
+    // Kernels with the same rows (those inside the disc in one camera row)
+    // share their row tables: each distinct one is filled once.
+    std::vector<std::size_t> rowTables;  // the kernel that fills each
+    std::map<std::tuple<double, double, std::size_t>, std::vector<std::size_t>> rowTablesByShape;
     plan.cameras.resize(kernels.size());
     for (std::size_t c = 0; c < kernels.size(); ++c) {
         ConvergedCamera& camera = plan.cameras[c];
         camera.image = images[c];
-        place(camera.row, c, TapCount(kernels[c].rows, lightField.tCount, interpolate), h, rowWeights);
-        if (interpolate)
-            place(camera.cellRow, c, TapCount(kernels[c].rows, lightField.tCount, false), h, cellRowWeights);
+        const Marginal& m = kernels[c].rows;
+        std::vector<std::size_t>& alike = rowTablesByShape[std::make_tuple(m.first, m.step, m.mass.size())];
+        const auto same = std::find_if(alike.begin(), alike.end(),
+                                       [&](std::size_t t) { return SameMasses(kernels[rowTables[t]].rows, m); });
+        if (same != alike.end()) {
+            const ConvergedCamera& other = plan.cameras[rowTables[*same]];
+            camera.row = other.row;
+            camera.cellRow = other.cellRow;
+            continue;
+        }
+        const std::size_t table = rowTables.size();
+        rowTables.push_back(c);
+        alike.push_back(table);
+        place(camera.row, table, TapCount(m, lightField.tCount, interpolate), h, rowWeights);
+        if (interpolate) place(camera.cellRow, table, TapCount(m, lightField.tCount, false), h, cellRowWeights);
     }
     for (std::size_t g = 0; g < plan.groups.size(); ++g) {
         const Marginal& columns = kernels[groupKernel[g]].columns;
@@ -386,10 +460,10 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
         tables.weight.resize(weights);
     };
     size(plan.columns, plan.groups.size() * w, columnWeights);
-    size(plan.rows, kernels.size() * h, rowWeights);
+    size(plan.rows, rowTables.size() * h, rowWeights);
     if (interpolate) {
         size(plan.cellColumns, plan.groups.size() * w, cellColumnWeights);
-        size(plan.cellRows, kernels.size() * h, cellRowWeights);
+        size(plan.cellRows, rowTables.size() * h, cellRowWeights);
     }
 
     // The unshifted scaled coordinates of the pixels, from s and t as a pass
@@ -404,16 +478,19 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
     // interpolation leave room for the upper neighbour.
     const double sLimit = interpolate ? lightField.sCount - 1.0 : double(lightField.sCount);
     const double tLimit = interpolate ? lightField.tCount - 1.0 : double(lightField.tCount);
-    const auto fillAxis = [](const Marginal& m, const std::vector<double>& base, std::int32_t count, double limit,
-                             bool blend, const AxisTaps& axis, double scale, ConvergedTables& tables) {
-        FillTaps(m, base.data(), static_cast<std::int32_t>(base.size()), count, limit, blend, axis.taps, scale,
-                 &tables.first[axis.positions], &tables.weight[axis.weights], &tables.hit[axis.positions]);
+    const auto fillAxis = [&plan](const Marginal& m, const std::vector<double>& base, std::int32_t count, double limit,
+                                  bool blend, const AxisTaps& axis, double scale, ConvergedTables& tables) {
+        // Rows are read a position at a time, columns a tap at a time.
+        const bool byPosition = &tables == &plan.rows || &tables == &plan.cellRows;
+        FillTaps(m, base.data(), static_cast<std::int32_t>(base.size()), count, limit, blend, axis.taps, byPosition,
+                 scale, &tables.first[axis.positions], &tables.weight[axis.weights], &tables.hit[axis.positions]);
     };
     // Columns sum to the hit share; rows carry the camera's weight.
     const PassWorkers::RowWork fillRows = [&](std::int32_t begin, std::int32_t end) {
-        for (std::int32_t c = begin; c < end; ++c) {
-            const ConvergedCamera& camera = plan.cameras[std::size_t(c)];
-            const Marginal& rows = kernels[std::size_t(c)].rows;
+        for (std::int32_t t = begin; t < end; ++t) {
+            const std::size_t c = rowTables[std::size_t(t)];
+            const ConvergedCamera& camera = plan.cameras[c];
+            const Marginal& rows = kernels[c].rows;
             fillAxis(rows, rowT, lightField.tCount, tLimit, interpolate, camera.row, 1.0 / discCells, plan.rows);
             if (interpolate)
                 fillAxis(rows, rowT, lightField.tCount, tLimit, false, camera.cellRow, 1.0 / discCells, plan.cellRows);
@@ -442,13 +519,23 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
             }
         };
     };
-    // One pass over the workers for both: item c < kernels is camera c's
-    // rows, the rest the groups' columns.
-    const auto cameraCount = static_cast<std::int32_t>(kernels.size());
+    // One pass over the workers for both: item t below the count of row
+    // tables is row table t, the rest the groups' columns. The workers hand
+    // out kChunkRows units at a time, and there are few items, each of some
+    // weight: so each item is kChunkRows units, item u / kChunkRows, and the
+    // items spread over every thread.
+    const auto tableCount = static_cast<std::int32_t>(rowTables.size());
     const PassWorkers::RowWork fill = [&](std::int32_t begin, std::int32_t end) {
-        if (begin < cameraCount) fillRows(begin, std::min(end, cameraCount));
-        if (end > cameraCount) fillColumns(std::max(begin, cameraCount) - cameraCount, end - cameraCount);
+        for (std::int32_t unit = begin; unit < end; unit += PassWorkers::kChunkRows) {
+            const std::int32_t item = unit / PassWorkers::kChunkRows;
+            if (item < tableCount)
+                fillRows(item, item + 1);
+            else
+                fillColumns(item - tableCount, item - tableCount + 1);
+        }
     };
-    workers.Run(cameraCount + static_cast<std::int32_t>(plan.groups.size()), guarded(fill));
+    const std::int64_t items = std::int64_t(tableCount) + std::int64_t(plan.groups.size());
+    if (items > std::numeric_limits<std::int32_t>::max() / PassWorkers::kChunkRows) throw std::bad_alloc();
+    workers.Run(static_cast<std::int32_t>(items * PassWorkers::kChunkRows), guarded(fill));
     if (!allocated) throw std::bad_alloc();
 }

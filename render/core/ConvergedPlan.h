@@ -42,17 +42,20 @@ class PassWorkers;
 struct AxisTaps {
     std::int32_t taps = 0;
     std::size_t positions = 0;  // of first and hit: one per output position
-    std::size_t weights = 0;    // of weight: tap k of position i at weights + k x n + i
+    // Of weight: tap k of position i at weights + k x n + i along s (the
+    // columns), at weights + i x taps + k along t (the rows).
+    std::size_t weights = 0;
 };
 
 struct ConvergedTables {
     std::vector<std::int32_t> first;  // the first sample a position reads
-    std::vector<float> weight;        // tap by tap
+    std::vector<float> weight;        // as AxisTaps::weights says
     std::vector<float> hit;           // the share of the lookups that hit
 };
 
 // A camera's share, or with a kernel cut into strips one strip's: its image
-// and its row taps, with the camera's weight folded in.
+// and its row taps, with the camera's weight folded in. Cameras whose row
+// taps are the same (those inside the disc in one camera row) share them.
 struct ConvergedCamera {
     const Rgb8* image = nullptr;  // the camera's first sample
     AxisTaps row;                 // the lookups' blends
@@ -60,8 +63,9 @@ struct ConvergedCamera {
 };
 
 // Cameras whose column taps are the same: those of one camera column whose
-// kernels lie wholly inside the disc, or a camera (or strip) of the rim
-// alone. Their rows are summed first, then resampled along s once.
+// kernels lie wholly inside the disc (on a disc many cameras wide, with the
+// rim's cameras of that column), or a camera (or strip) of the rim alone.
+// Their rows are summed first, then resampled along s once.
 struct ConvergedGroup {
     AxisTaps column, cellColumn;
     std::vector<std::size_t> cameras;  // indices into ConvergedPlan::cameras
