@@ -85,14 +85,10 @@ void AnimationEncodeOnly(benchmark::State& state, AnimationFormat format, const 
     state.counters["bytes"] = double(std::filesystem::file_size(animation.path));
     std::filesystem::remove(animation.path);
 }
-BENCHMARK_CAPTURE(AnimationEncodeOnly, mp4, AnimationFormat::Mp4, "mp4")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(AnimationEncodeOnly, mp4, AnimationFormat::Mp4, "mp4")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(AnimationEncodeOnly, webm, AnimationFormat::WebM, "webm")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(AnimationEncodeOnly, gif, AnimationFormat::Gif, "gif")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(AnimationEncodeOnly, gif, AnimationFormat::Gif, "gif")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

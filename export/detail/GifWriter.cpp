@@ -110,6 +110,7 @@ public:
         job.fps = m_animation.fps;
         job.palette = m_palette;
         job.frames = m_frames;
+        job.threads = m_animation.threads;
         job.read = [this](std::int64_t index, Rgb8* pixels, std::string& why) { return ReadBack(index, pixels, why); };
         const MappedFrameSink encode = [this](AVFrame* mapped, std::string& why) {
             return m_output.Encode(m_codec, mapped, why);

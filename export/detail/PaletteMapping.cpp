@@ -211,9 +211,9 @@ private:
 
 bool MapFramesInOrder(const PaletteMappingJob& job, const MappedFrameSink& sink, std::string& error) {
     try {
-        // A graph for each core; each thread maps a few frames ahead of the caller.
-        const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t threads = std::size_t(std::max<std::int64_t>(1, std::min(cores, job.frames)));
+        // A graph for each thread; each maps a few frames ahead of the caller.
+        const std::int64_t wanted = job.threads > 0 ? job.threads : std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t threads = std::size_t(std::max<std::int64_t>(1, std::min(wanted, job.frames)));
         std::vector<std::unique_ptr<FrameMapper>> mappers;
         for (std::size_t i = 0; i < threads; ++i) {
             mappers.push_back(std::make_unique<FrameMapper>());
@@ -228,7 +228,9 @@ bool MapFramesInOrder(const PaletteMappingJob& job, const MappedFrameSink& sink,
             return false;
         }
 
-        // The threads that the system will start.
+        // One thread maps and encodes in turn; more map while the caller
+        // encodes, as many as the system will start.
+        if (threads == 1) return run.MapAlone(*mappers.front(), sink, error);
         std::vector<std::thread> workers;
         workers.reserve(threads);
         for (const std::unique_ptr<FrameMapper>& mapper : mappers) {

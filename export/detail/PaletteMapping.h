@@ -24,6 +24,7 @@ struct PaletteMappingJob {
     int fps = 25;
     const AVFrame* palette = nullptr;  // palettegen's, for every frame
     std::int64_t frames = 0;
+    int threads = 0;  // that map frames: 0, one per core; 1, the caller alone
     // Reads frame index into pixels (width x height, row 0 the top row); any
     // thread may call it at any time. False with error, naming the file.
     std::function<bool(std::int64_t index, Rgb8* pixels, std::string& error)> read;
@@ -34,7 +35,7 @@ struct PaletteMappingJob {
 using MappedFrameSink = std::function<bool(AVFrame* mapped, std::string& error)>;
 
 // Maps every frame of job and hands them to sink in order; with fewer
-// threads than cores when the system will not start more, down to the
+// threads than asked for when the system will not start more, down to the
 // caller alone. False with error at the first failure: "cannot encode
 // out.gif: Cannot allocate memory".
 bool MapFramesInOrder(const PaletteMappingJob& job, const MappedFrameSink& sink, std::string& error);
