@@ -77,10 +77,15 @@ void AnimationEncodeOnly(benchmark::State& state, AnimationFormat format, const 
     animation.fps = 24;
     for (auto _ : state) {
         std::string error;
+        std::unique_ptr<AnimationWriter> writer = OpenAnimationWriter(animation, error);
         EncoderThread encoder;
-        bool ok = encoder.Start(OpenAnimationWriter(animation, error), 4, error);
-        for (const RgbImage& frame : frames) ok = ok && encoder.Push(frame.pixels);
-        if (!encoder.Finish(error) || !ok) state.SkipWithError(error.c_str());
+        if (!writer || !encoder.Start(std::move(writer), 4, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        for (const RgbImage& frame : frames)
+            if (!encoder.Push(frame.pixels)) break;
+        if (!encoder.Finish(error)) state.SkipWithError(error.c_str());
     }
     state.counters["bytes"] = double(std::filesystem::file_size(animation.path));
     std::filesystem::remove(animation.path);
