@@ -2,7 +2,9 @@
 //   AnimationFramesOnly: the 48 converged 320 x 320 frames of a focus sweep
 //     of the default sample, rendered and dropped;
 //   AnimationExport/mp4|webm|gif: the same frames rendered and written by
-//     mirelo-render's export, the encoder on its thread beside the renderer.
+//     mirelo-render's export, the encoder on its thread beside the renderer;
+//   AnimationEncodeOnly/mp4|webm|gif: the same frames, rendered beforehand,
+//     only encoded: the encoder's own time, which the export has to hide.
 // bench/export_ratios.py runs them in one run and prints each export's time
 // over the frames' (the target is at most 1.3).
 
@@ -15,6 +17,9 @@
 #include "AnimationExport.h"
 #include "AnimationPlan.h"
 #include "BenchFiles.h"
+#include "export/AnimationFormat.h"
+#include "export/AnimationWriter.h"
+#include "export/EncoderThread.h"
 
 namespace {
 
@@ -57,5 +62,38 @@ void AnimationExport(benchmark::State& state, const char* extension) {
 BENCHMARK_CAPTURE(AnimationExport, mp4, "mp4")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(AnimationExport, webm, "webm")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(AnimationExport, gif, "gif")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void AnimationEncodeOnly(benchmark::State& state, AnimationFormat format, const char* extension) {
+    const CLightField& lightField = DefaultSample();
+    std::vector<RgbImage> frames;
+    for (const AnimatedValues& values : FocusSweep())
+        frames.push_back(RenderConvergedStill(lightField, FramePositions({}, values), kSize, kSize));
+    AnimationFile animation;
+    animation.path =
+        (std::filesystem::temp_directory_path() / ("mirelo-bench-" + std::to_string(getpid()) + "." + extension))
+            .string();
+    animation.format = format;
+    animation.width = animation.height = kSize;
+    animation.fps = 24;
+    for (auto _ : state) {
+        std::string error;
+        std::unique_ptr<AnimationWriter> writer = OpenAnimationWriter(animation, error);
+        EncoderThread encoder;
+        if (!writer || !encoder.Start(std::move(writer), 4, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        for (const RgbImage& frame : frames)
+            if (!encoder.Push(frame.pixels)) break;
+        if (!encoder.Finish(error)) state.SkipWithError(error.c_str());
+    }
+    state.counters["bytes"] = double(std::filesystem::file_size(animation.path));
+    std::filesystem::remove(animation.path);
+}
+BENCHMARK_CAPTURE(AnimationEncodeOnly, mp4, AnimationFormat::Mp4, "mp4")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(AnimationEncodeOnly, webm, AnimationFormat::WebM, "webm")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(AnimationEncodeOnly, gif, AnimationFormat::Gif, "gif")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

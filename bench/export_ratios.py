@@ -6,9 +6,11 @@ Usage: export_ratios.py BENCH_BINARY [REPETITIONS]
 In one run, REPETITIONS times each (default 5) in random interleaving, the
 benchmarks of AnimationExport_bench.cpp: the 48 converged 320 x 320 frames
 of a focus sweep of the default sample rendered alone, and the same frames
-rendered and exported as MP4 (H.264), WebM (VP9) and GIF. Prints the
-minimum and median times and each export's time over the frames' alone
-(the target is at most 1.3).
+rendered and exported as MP4 (H.264), WebM (VP9) and GIF, and the same
+frames, rendered beforehand, only encoded. Prints the minimum and median
+times, each export's time over the frames' alone (the target is at most
+1.3), and each encoder's own time over the frames' alone: the work that the
+export hides behind the rendering or spreads over the cores.
 """
 
 import statistics
@@ -22,7 +24,7 @@ def main():
         sys.exit(__doc__)
     repetitions = int(sys.argv[2]) if len(sys.argv) == 3 else 5
     times = {}
-    for name, nanoseconds, _ in iterations(sys.argv[1], "^Animation(FramesOnly|Export)", repetitions):
+    for name, nanoseconds, _ in iterations(sys.argv[1], "^Animation(FramesOnly|Export|EncodeOnly)", repetitions):
         times.setdefault(name.removesuffix("/real_time"), []).append(nanoseconds / 1e6)
 
     print(f"ms, {repetitions} repetitions")
@@ -35,6 +37,10 @@ def main():
         if name.startswith("AnimationExport/"):
             print(f"{name.split('/')[1]:>4} export / its frames alone: {min(t) / min(frames):.2f} (min), "
                   f"{statistics.median(t) / statistics.median(frames):.2f} (median); target <= 1.3")
+    for name, t in times.items():
+        if name.startswith("AnimationEncodeOnly/"):
+            print(f"{name.split('/')[1]:>4} encoding alone / the frames alone: {min(t) / min(frames):.2f} (min), "
+                  f"{statistics.median(t) / statistics.median(frames):.2f} (median)")
 
 
 if __name__ == "__main__":

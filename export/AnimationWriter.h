@@ -21,6 +21,9 @@ struct AnimationFile {
     int width = 0;  // of every frame, in pixels
     int height = 0;
     int fps = 25;  // frames per second
+    // Threads that map a GIF's frames onto its palette at the end (0: one
+    // per core); any number writes the same file.
+    int threads = 0;
 };
 
 class AnimationWriter {

@@ -40,6 +40,7 @@ int ExportVideo(const CLightField& lightField, const std::vector<ControlPosition
     animation.width = rendering.width;
     animation.height = rendering.height;
     animation.fps = fps;
+    animation.threads = rendering.threads;
     std::string error;
     std::unique_ptr<AnimationWriter> writer = OpenAnimationWriter(animation, error);
     EncoderThread encoder;

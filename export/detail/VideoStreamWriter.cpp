@@ -58,6 +58,10 @@ public:
             av_dict_set(&options, "deadline", "realtime", 0);
             av_dict_set(&options, "cpu-used", "8", 0);
             av_dict_set(&options, "row-mt", "1", 0);
+            // Realtime VP9 codes the same stream without a lag: a lag only
+            // holds frames back, so that the last ones' coding waits for the
+            // end instead of running beside the rendering.
+            av_dict_set(&options, "lag-in-frames", "0", 0);
         }
         const int code = avcodec_open2(m_codec, encoder, &options);
         av_dict_free(&options);

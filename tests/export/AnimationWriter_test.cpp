@@ -135,6 +135,34 @@ TEST_P(AnimationRoundTrip, AFailedWriteNamesTheFileAndTheCause) {
 INSTANTIATE_TEST_SUITE_P(Formats, AnimationRoundTrip, testing::ValuesIn(kFormats),
                          [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
+// A GIF's frames are mapped onto its palette by several threads at once,
+// each with a graph of its own, and encoded in order as they come: the file
+// is the same for any number of them, whether the frames are fewer than the
+// threads or many times the frames they hold between them.
+TEST(GifWriter, AnyNumberOfMappingThreadsWritesTheSameFile) {
+    TempDir dir;
+    const int width = 80, height = 48;
+    for (int frames : {1, 3, 17}) {
+        std::string alone;  // the file of one thread that maps and encodes in turn
+        for (int threads : {1, 2, 5, 0}) {
+            const AnimationFile animation{dir.File("mapped.gif"), AnimationFormat::Gif, width, height, 10, threads};
+            std::string error;
+            std::unique_ptr<AnimationWriter> writer = OpenAnimationWriter(animation, error);
+            ASSERT_TRUE(writer) << error;
+            for (int i = 0; i < frames; ++i)
+                ASSERT_TRUE(writer->AddFrame(TestFrame(width, height, i).data(), error)) << error;
+            ASSERT_TRUE(writer->Finish(error)) << error;
+            std::ifstream in(animation.path, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            if (threads == 1)
+                alone = bytes;
+            else
+                EXPECT_TRUE(bytes == alone) << frames << " frames, " << threads << " threads: " << bytes.size()
+                                            << " bytes against " << alone.size() << " from one thread";
+        }
+    }
+}
+
 TEST(AnimationFormat, TheExtensionChoosesTheFormatAndTheSizeMustSuitIt) {
     EXPECT_EQ(AnimationFormatOf("a/b.MP4"), AnimationFormat::Mp4);
     EXPECT_EQ(AnimationFormatOf("b.webm"), AnimationFormat::WebM);
