@@ -19,6 +19,7 @@
 #include "import/ViewResampling.h"
 #include "lightfield/FocusModel.h"
 #include "lightfield/NumberText.h"
+#include "lightfield/ScatteredLightFieldWriter.h"
 
 namespace {
 
@@ -57,12 +58,13 @@ std::string SizeThatFits(std::int64_t width, std::int64_t height, std::int64_t c
 // Decodes, cuts out, resamples and shears the views, each into its place
 // in the file: camera column c of the plan is u = columns - 1 - c, since u
 // runs from the rightmost camera; camera row r is v = r. The views go in
-// any order, on every thread the options allow.
+// any order, on every thread the options allow. With an output, each view
+// is written to it as soon as it is final, on the thread that made it.
 class ViewAssembler {
 public:
     ViewAssembler(const ViewPlan& plan, const ImportOptions& options, std::int32_t width, std::int32_t height,
-                  Rgb8* samples)
-        : m_plan(plan), m_options(options), m_width(width), m_height(height), m_samples(samples) {
+                  Rgb8* samples, ScatteredLightFieldWriter* output)
+        : m_plan(plan), m_options(options), m_width(width), m_height(height), m_samples(samples), m_output(output) {
         const std::int32_t foundWidth = options.cropWidth > 0 ? options.cropWidth : plan.width;
         const std::int32_t foundHeight = options.cropWidth > 0 ? options.cropHeight : plan.height;
         m_scaleX = double(width) / double(foundWidth);
@@ -79,7 +81,8 @@ public:
     }
 
     // Places the views of indices (into the plan's views) sheared by shear;
-    // with sweep, keeps a reduced grey copy of each, unsheared, for the estimate.
+    // with sweep, keeps a reduced grey copy of each, unsheared, for the
+    // estimate, and leaves them to ShearPlaced.
     bool Place(const std::vector<std::size_t>& indices, double shear, SweepInput* sweep, std::string& error) {
         if (sweep != nullptr) {
             m_reduction = SweepReduction(m_width, m_height);
@@ -93,12 +96,10 @@ public:
             if (Streams(indices[i])) {
                 // Straight into place; the estimate's copy is read back from there.
                 if (!Stream(indices[i], sweep != nullptr ? 0.0 : shear, why)) return false;
-                if (sweep != nullptr) {
-                    const CameraOffset offset = OffsetOf(indices[i]);
-                    sweep->views[i] =
-                        SweepView{offset.x, offset.y,
-                                  ReducedGrey(&m_samples[Offset(indices[i])], m_width, m_height, m_reduction)};
-                }
+                if (sweep == nullptr) return Deliver(indices[i], why);
+                const CameraOffset offset = OffsetOf(indices[i]);
+                sweep->views[i] = SweepView{
+                    offset.x, offset.y, ReducedGrey(&m_samples[Offset(indices[i])], m_width, m_height, m_reduction)};
                 return true;
             }
             if (!Assemble(indices[i], scratch, why)) return false;
@@ -112,21 +113,23 @@ public:
                 Shear(view, indices[i], shear);
             else
                 std::copy(view.pixels.begin(), view.pixels.end(), m_samples + Offset(indices[i]));
-            return true;
+            return sweep != nullptr || Deliver(indices[i], why);
         });
     }
 
-    // Shears the views of indices that are already in place.
+    // Shears the views of indices that Place left unsheared for the estimate.
     bool ShearPlaced(const std::vector<std::size_t>& indices, double shear, std::string& error) {
-        if (shear == 0.0) return true;
-        return ForEach(indices, Progress::Unseen, error, [&](std::size_t i, Scratch& scratch, std::string&) {
-            RgbImage& view = scratch.view;
-            view.width = m_width;
-            view.height = m_height;
-            const Rgb8* placed = &m_samples[Offset(indices[i])];
-            view.pixels.assign(placed, placed + std::size_t(m_width) * std::size_t(m_height));
-            Shear(view, indices[i], shear);
-            return true;
+        if (shear == 0.0 && m_output == nullptr) return true;
+        return ForEach(indices, Progress::Unseen, error, [&](std::size_t i, Scratch& scratch, std::string& why) {
+            if (shear != 0.0) {
+                RgbImage& view = scratch.view;
+                view.width = m_width;
+                view.height = m_height;
+                const Rgb8* placed = &m_samples[Offset(indices[i])];
+                view.pixels.assign(placed, placed + std::size_t(m_width) * std::size_t(m_height));
+                Shear(view, indices[i], shear);
+            }
+            return Deliver(indices[i], why);
         });
     }
 
@@ -148,6 +151,13 @@ private:
         const std::size_t row = index / std::size_t(m_plan.columns);
         const std::size_t u = std::size_t(m_plan.columns) - 1 - column;
         return (row * std::size_t(m_plan.columns) + u) * std::size_t(m_width) * std::size_t(m_height);
+    }
+
+    // Writes the view of the plan's index, final in its place, to the output.
+    bool Deliver(std::size_t index, std::string& error) {
+        if (m_output == nullptr) return true;
+        const std::size_t count = std::size_t(m_width) * std::size_t(m_height);
+        return m_output->WriteSamplesAt(Offset(index), &m_samples[Offset(index)], count, error);
     }
 
     // Whether the views a loop places count towards the progress shown.
@@ -299,6 +309,7 @@ private:
     const std::int32_t m_width, m_height;   // of a view as written
     double m_scaleX = 1.0, m_scaleY = 1.0;  // written pixels per pixel as found
     Rgb8* m_samples;                        // of the whole light field
+    ScatteredLightFieldWriter* m_output;    // takes each final view, or null
     bool m_oneImage = false;
     DecodedImage m_shared;  // the one image of a mosaic or a lenslet image
     std::int32_t m_reduction = 1;
@@ -352,7 +363,10 @@ bool IsImportablePath(const std::string& path) {
 
 namespace {
 
-bool Import(const std::string& path, const ImportOptions& options, ImportedLightField& result, std::string& error) {
+// Imports path; with output, also writes the light field to outputPath as
+// its views are made, all but the header, which the caller writes.
+bool Import(const std::string& path, const ImportOptions& options, ImportedLightField& result, std::string& error,
+            ScatteredLightFieldWriter* output = nullptr, const std::string& outputPath = std::string()) {
     ViewPlan plan;
     if (!PlanLayout(path, options, plan, error)) {
         result.layoutUnknown = plan.layoutUnknown;
@@ -409,12 +423,14 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
         error = "not enough memory for the " + std::to_string(bytes) + " sample bytes of " + path;
         return false;
     }
-    ViewAssembler assembler(plan, options, width, height, result.samples.get());
-    auto fail = [&result] {
+    ViewAssembler assembler(plan, options, width, height, result.samples.get(), output);
+    auto fail = [&result, output] {
         result.samples.reset();
         result.sampleCount = 0;
+        if (output) output->Discard();
         return false;
     };
+    if (output && !output->Open(outputPath, result.sampleCount, error)) return fail();
     if (!assembler.Prepare(error)) return fail();
 
     // The disparity range: given, read from the input, or else estimated
@@ -503,18 +519,36 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
 
 }  // namespace
 
-bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
-                      std::string& error) {
+namespace {
+
+// Import on one thread per core unless the options say how many.
+bool ImportOnThreads(const std::string& path, const ImportOptions& options, ImportedLightField& result,
+                     std::string& error, ScatteredLightFieldWriter* output, const std::string& outputPath) {
     try {
-        if (options.threads != 0) return Import(path, options, result, error);
+        if (options.threads != 0) return Import(path, options, result, error, output, outputPath);
         ImportOptions everyCore = options;
         everyCore.threads = std::max(1u, std::thread::hardware_concurrency());
-        return Import(path, everyCore, result, error);
+        return Import(path, everyCore, result, error, output, outputPath);
     } catch (const std::bad_alloc&) {
         // What the steps that name their file did not catch: planning, the estimate.
         result.samples.reset();
         result.sampleCount = 0;
+        if (output) output->Discard();
         error = "not enough memory to import " + path;
         return false;
     }
+}
+
+}  // namespace
+
+bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
+                      std::string& error) {
+    return ImportOnThreads(path, options, result, error, nullptr, std::string());
+}
+
+bool PackLightField(const std::string& path, const ImportOptions& options, const std::string& output,
+                    ImportedLightField& result, std::string& error) {
+    ScatteredLightFieldWriter writer;
+    return ImportOnThreads(path, options, result, error, &writer, output) &&
+           writer.Commit(result.header, result.samples.get(), error);
 }
