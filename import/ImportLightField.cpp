@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include <malloc.h>
+
 #include "analysis/DisparityEstimate.h"
 #include "analysis/FocusRange.h"
 #include "analysis/VisibleRange.h"
@@ -40,6 +42,12 @@ const LayoutNaming kLayoutNames[] = {
     {ImportLayout::Hdf5, "hdf5"},
     {ImportLayout::Npy, "npy"},
 };
+
+// Gives the memory freed so far back to the system. The allocator keeps
+// what a thread frees for its next allocation, so a phase's idle buffers
+// (each decoder's image, several MB) would still count in the program's
+// footprint beside the next phase's.
+void ReturnFreedMemory() { malloc_trim(0); }
 
 // The largest size of the same shape whose light field stays within the limit.
 std::string SizeThatFits(std::int64_t width, std::int64_t height, std::int64_t cameras) {
@@ -448,10 +456,12 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
         swept = SweepCameras(plan.columns, plan.rows);
         SweepInput sweep;
         if (!assembler.Place(swept, 0.0, &sweep, error)) return fail();
+        ReturnFreedMemory();  // the decoders' images, idle while the estimate runs
         std::string how;
         range = EstimateFocusRange(sweep, options.threads, how);
         source = "the estimate (" + how + ")";
     }
+    ReturnFreedMemory();  // the estimate's, before the decoders want theirs again
 
     const double scale = double(width) / double(foundWidth);
     const double aspect = (double(height) / double(foundHeight)) / scale;
