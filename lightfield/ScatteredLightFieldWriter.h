@@ -36,6 +36,10 @@ public:
     // kMaxLightFieldSampleBytes sample bytes.
     bool Open(const std::string& path, std::size_t sampleCount, std::string& error);
 
+    // Whether the open target takes pieces at their places: false for a
+    // FIFO or a device, which needs the whole samples at Commit.
+    bool TakesPieces() const { return m_pieces; }
+
     // Writes count samples at sample index first of the file order, when the
     // target takes pieces. Safe on several threads at once for pieces apart;
     // each sample goes in once. A failure (a full disk) says so in error and

@@ -173,7 +173,6 @@ int main(int argc, char** argv) {
     // The file is written as the views are made.
     ImportedLightField imported;
     if (!PackLightField(options.input, options.import, options.output, imported, error)) {
-        if (imported.samples) PrintSummary(imported.summary);
         std::fprintf(stderr, "mirelo-pack: %s\n", error.c_str());
         if (imported.optionAtFault) std::fputs("Try 'mirelo-pack --help'.\n", stderr);
         return imported.optionAtFault ? 2 : 1;
