@@ -104,7 +104,7 @@ public:
         return ForEach(indices, Progress::Counted, error, [&](std::size_t i, Scratch& scratch, std::string& why) {
             Rgb8* const out = Target(indices[i], scratch);
             if (Streams(indices[i])) {
-                // Straight into place; the estimate's copy is read back from there.
+                // Decoded straight into out; the estimate's copy is read back from there.
                 if (!Stream(indices[i], sweep != nullptr ? 0.0 : shear, out, why)) return false;
             } else {
                 if (!Assemble(indices[i], scratch, why)) return false;
