@@ -5,7 +5,8 @@
 //
 // DecodeViews decodes every view on one thread per core, as the importer
 // does by default, and keeps none; ImportFolder turns the folder into samples in memory;
-// PackFolder also writes the light field file, as mirelo-pack does.
+// PackFolder also writes the light field file as its views are made, as
+// mirelo-pack does.
 
 #include <algorithm>
 #include <atomic>
@@ -19,7 +20,6 @@
 #include "BenchFiles.h"
 #include "import/ImageDecoding.h"
 #include "import/ImportLightField.h"
-#include "lightfield/LightFieldWriter.h"
 #include "lightfield/SampleMemory.h"
 #include "platform/memory/HugePages.h"
 
@@ -60,9 +60,8 @@ void ImportOrPack(benchmark::State& state, bool write) {
     for (auto _ : state) {
         ImportedLightField imported;
         std::string error;
-        bool ok = ImportLightField(folder.path, options, imported, error);
-        if (ok && write)
-            ok = WriteLightField(output, imported.header, imported.samples.get(), imported.sampleCount, error);
+        const bool ok = write ? PackLightField(folder.path, options, output, imported, error)
+                              : ImportLightField(folder.path, options, imported, error);
         if (!ok) {
             state.SkipWithError(error.c_str());
             break;

@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include <malloc.h>
+
 #include "analysis/DisparityEstimate.h"
 #include "analysis/FocusRange.h"
 #include "analysis/VisibleRange.h"
@@ -19,8 +21,15 @@
 #include "import/ViewExtraction.h"
 #include "import/ViewResampling.h"
 #include "lightfield/FocusModel.h"
+#include "lightfield/ScatteredLightFieldWriter.h"
 
 namespace {
+
+// Gives the memory freed so far back to the system. The allocator keeps
+// what a thread frees for its next allocation, so a phase's idle buffers
+// (each decoder's image, several MB) would still count in the program's
+// footprint beside the next phase's.
+void ReturnFreedMemory() { malloc_trim(0); }
 
 // The largest size of the same shape whose light field stays within the limit.
 std::string SizeThatFits(std::int64_t width, std::int64_t height, std::int64_t cameras) {
@@ -39,12 +48,13 @@ std::string SizeThatFits(std::int64_t width, std::int64_t height, std::int64_t c
 // Decodes, cuts out, resamples and shears the views, each into its place
 // in the file: camera column c of the plan is u = columns - 1 - c, since u
 // runs from the rightmost camera; camera row r is v = r. The views go in
-// any order, on every thread the options allow.
+// any order, on every thread the options allow. With an output, each view
+// is written to it as soon as it is final, on the thread that made it.
 class ViewAssembler {
 public:
     ViewAssembler(const ViewPlan& plan, const ImportOptions& options, std::int32_t width, std::int32_t height,
-                  Rgb8* samples)
-        : m_plan(plan), m_options(options), m_width(width), m_height(height), m_samples(samples) {
+                  Rgb8* samples, ScatteredLightFieldWriter* output)
+        : m_plan(plan), m_options(options), m_width(width), m_height(height), m_samples(samples), m_output(output) {
         const std::int32_t foundWidth = options.cropWidth > 0 ? options.cropWidth : plan.width;
         const std::int32_t foundHeight = options.cropWidth > 0 ? options.cropHeight : plan.height;
         m_scaleX = double(width) / double(foundWidth);
@@ -61,7 +71,8 @@ public:
     }
 
     // Places the views of indices (into the plan's views) sheared by shear;
-    // with sweep, keeps a reduced grey copy of each, unsheared, for the estimate.
+    // with sweep, keeps a reduced grey copy of each, unsheared, for the
+    // estimate, and leaves them to ShearPlaced.
     bool Place(const std::vector<std::size_t>& indices, double shear, SweepInput* sweep, std::string& error) {
         if (sweep != nullptr) {
             m_reduction = SweepReduction(m_width, m_height);
@@ -70,45 +81,48 @@ public:
             sweep->scaleX = m_scaleX / m_reduction;
             sweep->scaleY = m_scaleY / m_reduction;
             sweep->views.assign(indices.size(), SweepView{});
+            if (m_samples == nullptr) m_kept.assign(indices.size(), std::vector<Rgb8>());
         }
         return ForEach(indices, Progress::Counted, error, [&](std::size_t i, Scratch& scratch, std::string& why) {
+            Rgb8* const out = Target(indices[i], scratch);
             if (Streams(indices[i])) {
-                // Straight into place; the estimate's copy is read back from there.
-                if (!Stream(indices[i], sweep != nullptr ? 0.0 : shear, why)) return false;
-                if (sweep != nullptr) {
-                    const CameraOffset offset = OffsetOf(indices[i]);
-                    sweep->views[i] =
-                        SweepView{offset.x, offset.y,
-                                  ReducedGrey(&m_samples[Offset(indices[i])], m_width, m_height, m_reduction)};
-                }
-                return true;
+                // Decoded straight into out; the estimate's copy is read back from there.
+                if (!Stream(indices[i], sweep != nullptr ? 0.0 : shear, out, why)) return false;
+            } else {
+                if (!Assemble(indices[i], scratch, why)) return false;
+                const RgbImage& view = scratch.view;
+                if (shear != 0.0)
+                    Shear(view, indices[i], shear, out);
+                else
+                    std::copy(view.pixels.begin(), view.pixels.end(), out);
             }
-            if (!Assemble(indices[i], scratch, why)) return false;
-            const RgbImage& view = scratch.view;
-            if (sweep != nullptr) {
-                const CameraOffset offset = OffsetOf(indices[i]);
-                sweep->views[i] = SweepView{offset.x, offset.y,
-                                            ReducedGrey(view.pixels.data(), view.width, view.height, m_reduction)};
-            }
-            if (shear != 0.0)
-                Shear(view, indices[i], shear);
-            else
-                std::copy(view.pixels.begin(), view.pixels.end(), m_samples + Offset(indices[i]));
+            if (sweep == nullptr) return Deliver(indices[i], out, why);
+            const CameraOffset offset = OffsetOf(indices[i]);
+            sweep->views[i] = SweepView{offset.x, offset.y, ReducedGrey(out, m_width, m_height, m_reduction)};
+            if (m_samples == nullptr) m_kept[i].assign(out, out + ViewSamples());
             return true;
         });
     }
 
-    // Shears the views of indices that are already in place.
+    // Shears the views of indices that Place left unsheared for the estimate.
     bool ShearPlaced(const std::vector<std::size_t>& indices, double shear, std::string& error) {
-        if (shear == 0.0) return true;
-        return ForEach(indices, Progress::Unseen, error, [&](std::size_t i, Scratch& scratch, std::string&) {
-            RgbImage& view = scratch.view;
-            view.width = m_width;
-            view.height = m_height;
-            const Rgb8* placed = &m_samples[Offset(indices[i])];
-            view.pixels.assign(placed, placed + std::size_t(m_width) * std::size_t(m_height));
-            Shear(view, indices[i], shear);
-            return true;
+        if (shear == 0.0 && m_output == nullptr) return true;
+        return ForEach(indices, Progress::Unseen, error, [&](std::size_t i, Scratch& scratch, std::string& why) {
+            const Rgb8* placed = m_samples != nullptr ? &m_samples[Offset(indices[i])] : m_kept[i].data();
+            bool done = true;
+            if (shear == 0.0) {
+                done = Deliver(indices[i], placed, why);
+            } else {
+                RgbImage& view = scratch.view;
+                view.width = m_width;
+                view.height = m_height;
+                view.pixels.assign(placed, placed + ViewSamples());
+                Rgb8* const out = Target(indices[i], scratch);
+                Shear(view, indices[i], shear, out);
+                done = Deliver(indices[i], out, why);
+            }
+            if (m_samples == nullptr) std::vector<Rgb8>().swap(m_kept[i]);
+            return done;
         });
     }
 
@@ -140,7 +154,23 @@ private:
     struct Scratch {
         DecodedImage decoded;
         RgbImage view;
+        std::vector<Rgb8> placed;  // a final view on its way to the output, without the samples
     };
+
+    std::size_t ViewSamples() const { return std::size_t(m_width) * std::size_t(m_height); }
+
+    // Where the view of the plan's index goes: its place among the samples,
+    // or without them, the worker's own view, written out from there.
+    Rgb8* Target(std::size_t index, Scratch& scratch) const {
+        if (m_samples != nullptr) return &m_samples[Offset(index)];
+        scratch.placed.resize(ViewSamples());
+        return scratch.placed.data();
+    }
+
+    // Writes the view of the plan's index, final, to the output.
+    bool Deliver(std::size_t index, const Rgb8* view, std::string& error) {
+        return m_output == nullptr || m_output->WriteSamplesAt(Offset(index), view, ViewSamples(), error);
+    }
 
     // Runs task(i, scratch, error) for each i below indices.size() on the
     // workers; the first failure, a cancellation or a lack of memory stops
@@ -215,13 +245,12 @@ private:
                m_scaleX == 1.0 && m_scaleY == 1.0;
     }
 
-    // Decodes the view of the plan's index into its place, sheared by shear
+    // Decodes the view of the plan's index into out, sheared by shear
     // as Shear does it.
-    bool Stream(std::size_t index, double shear, std::string& error) {
+    bool Stream(std::size_t index, double shear, Rgb8* out, std::string& error) {
         const std::string& path = m_plan.files[std::size_t(m_plan.views[index].file)];
         const CameraOffset offset = OffsetOf(index);
-        ViewShifter shifter(m_width, m_height, -shear * offset.x * m_scaleX, shear * offset.y * m_scaleY,
-                            &m_samples[Offset(index)]);
+        ViewShifter shifter(m_width, m_height, -shear * offset.x * m_scaleX, shear * offset.y * m_scaleY, out);
         auto size = [&](std::int32_t w, std::int32_t h) { return CheckSize(path, w, h, false, error); };
         auto row = [&](std::int32_t y, const Rgb8* pixels) { shifter.AddRow(y, pixels); };
         if (!DecodeImageRows(path, size, row, error)) return false;
@@ -271,16 +300,18 @@ private:
     // Puts the view of the plan's index in its place, sheared: adding o to
     // every disparity moves a view's content against its camera by o pixels
     // (as found) per step.
-    void Shear(const RgbImage& view, std::size_t index, double shear) {
+    void Shear(const RgbImage& view, std::size_t index, double shear, Rgb8* out) const {
         const CameraOffset offset = OffsetOf(index);
-        ShiftView(view, -shear * offset.x * m_scaleX, shear * offset.y * m_scaleY, &m_samples[Offset(index)]);
+        ShiftView(view, -shear * offset.x * m_scaleX, shear * offset.y * m_scaleY, out);
     }
 
     const ViewPlan& m_plan;
     const ImportOptions& m_options;
     const std::int32_t m_width, m_height;   // of a view as written
     double m_scaleX = 1.0, m_scaleY = 1.0;  // written pixels per pixel as found
-    Rgb8* m_samples;                        // of the whole light field
+    Rgb8* m_samples;                        // of the whole light field, or null when only the output takes them
+    ScatteredLightFieldWriter* m_output;    // takes each final view, or null
+    std::vector<std::vector<Rgb8>> m_kept;  // without the samples: the views Place left to ShearPlaced
     bool m_oneImage = false;
     DecodedImage m_shared;  // the one image of a mosaic or a lenslet image
     std::int32_t m_reduction = 1;
@@ -322,7 +353,11 @@ bool IsImportablePath(const std::string& path) {
 
 namespace {
 
-bool Import(const std::string& path, const ImportOptions& options, ImportedLightField& result, std::string& error) {
+// Imports path; with output, also writes the light field to outputPath as
+// its views are made, all but the header, which the caller writes. An
+// output that takes pieces gets the samples alone: result then holds none.
+bool Import(const std::string& path, const ImportOptions& options, ImportedLightField& result, std::string& error,
+            ScatteredLightFieldWriter* output = nullptr, const std::string& outputPath = std::string()) {
     ViewPlan plan;
     if (!PlanLayout(path, options, plan, error)) {
         result.layoutUnknown = plan.layoutUnknown;
@@ -369,22 +404,30 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
         return false;
     }
 
-    // Fresh from the sample memory, which a program may back with huge
-    // pages: filling a gigabyte of plain pages spends much of its time in
-    // page faults.
-    try {
-        result.sampleCount = std::size_t(bytes / 3);
-        result.samples = AllocateSamples(result.sampleCount, std::size_t(bytes));
-    } catch (const std::bad_alloc&) {
-        error = "not enough memory for the " + std::to_string(bytes) + " sample bytes of " + path;
-        return false;
-    }
-    ViewAssembler assembler(plan, options, width, height, result.samples.get());
-    auto fail = [&result] {
+    auto fail = [&result, output] {
         result.samples.reset();
         result.sampleCount = 0;
+        if (output) output->Discard();
         return false;
     };
+    // An output that takes each view at its place as it is made needs no
+    // light field in memory: only the workers' views and those the estimate
+    // keeps for a while.
+    const auto count = std::size_t(bytes / 3);
+    if (output && !output->Open(outputPath, count, error)) return fail();
+    if (!output || !output->TakesPieces()) {
+        // Fresh from the sample memory, which a program may back with huge
+        // pages: filling a gigabyte of plain pages spends much of its time in
+        // page faults.
+        try {
+            result.sampleCount = count;
+            result.samples = AllocateSamples(result.sampleCount, std::size_t(bytes));
+        } catch (const std::bad_alloc&) {
+            error = "not enough memory for the " + std::to_string(bytes) + " sample bytes of " + path;
+            return fail();
+        }
+    }
+    ViewAssembler assembler(plan, options, width, height, result.samples.get(), output);
     if (!assembler.Prepare(error)) return fail();
 
     // The disparity range: given, read from the input, or else estimated
@@ -396,10 +439,12 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
         swept = SweepCameras(plan.columns, plan.rows);
         SweepInput sweep;
         if (!assembler.Place(swept, 0.0, &sweep, error)) return fail();
+        ReturnFreedMemory();  // the decoders' images, idle while the estimate runs
         std::string how;
         const std::optional<DisparityRange> estimated = EstimateFocusRange(sweep, options.threads, how);
         TakeEstimate(choice, estimated, how);
     }
+    ReturnFreedMemory();  // the estimate's, before the decoders want theirs again
 
     const double scale = double(width) / double(foundWidth);
     const double aspect = (double(height) / double(foundHeight)) / scale;
@@ -445,18 +490,36 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
 
 }  // namespace
 
-bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
-                      std::string& error) {
+namespace {
+
+// Import on one thread per core unless the options say how many.
+bool ImportOnThreads(const std::string& path, const ImportOptions& options, ImportedLightField& result,
+                     std::string& error, ScatteredLightFieldWriter* output, const std::string& outputPath) {
     try {
-        if (options.threads != 0) return Import(path, options, result, error);
+        if (options.threads != 0) return Import(path, options, result, error, output, outputPath);
         ImportOptions everyCore = options;
         everyCore.threads = std::max(1u, std::thread::hardware_concurrency());
-        return Import(path, everyCore, result, error);
+        return Import(path, everyCore, result, error, output, outputPath);
     } catch (const std::bad_alloc&) {
         // What the steps that name their file did not catch: planning, the estimate.
         result.samples.reset();
         result.sampleCount = 0;
+        if (output) output->Discard();
         error = "not enough memory to import " + path;
         return false;
     }
+}
+
+}  // namespace
+
+bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
+                      std::string& error) {
+    return ImportOnThreads(path, options, result, error, nullptr, std::string());
+}
+
+bool PackLightField(const std::string& path, const ImportOptions& options, const std::string& output,
+                    ImportedLightField& result, std::string& error) {
+    ScatteredLightFieldWriter writer;
+    return ImportOnThreads(path, options, result, error, &writer, output) &&
+           writer.Commit(result.header, result.samples.get(), error);
 }

@@ -74,6 +74,18 @@ struct ImportedLightField {
 bool ImportLightField(const std::string& path, const ImportOptions& options, ImportedLightField& result,
                       std::string& error);
 
+// Imports path as ImportLightField does and writes the light field file at
+// output as the views are made, each as soon as it is final and the header
+// last, so that the writing keeps pace with the decoding rather than
+// following it. The output goes through ScatteredLightFieldWriter: it holds
+// the new file only once this succeeds. A regular output file takes each
+// view at its place, so the light field is never held whole in memory:
+// result then has the header and the summary, and no samples. A FIFO or a
+// device takes the file only in order, so for them the samples are held and
+// written whole at the end, and kept in result.
+bool PackLightField(const std::string& path, const ImportOptions& options, const std::string& output,
+                    ImportedLightField& result, std::string& error);
+
 // Imports files, several files of one folder, as that folder holding just
 // them: the views of one light field chosen together. Files of different
 // folders are refused, with a message.

@@ -139,10 +139,18 @@ struct Shift {
         };
         for (std::int64_t x = 0; x < inFrom; ++x) edge(x);
         for (std::int64_t x = inTo; x < width; ++x) edge(x);
-        // The inside, channel by channel as bytes: a loop the compiler vectorises.
-        const std::uint8_t* a = near - 3 * ix;
-        const std::uint8_t* c = far - 3 * ix;
-        for (std::int64_t j = 3 * inFrom; j < 3 * inTo; ++j) to[j] = blend(a[j], a[j - 3], c[j], c[j - 3]);
+        Inside(near - 3 * ix, far - 3 * ix, to, 3 * inFrom, 3 * inTo);
+    }
+
+    // The inside, channel by channel as bytes: a loop the compiler
+    // vectorises. The weights are copied and the rows marked unaliased
+    // first, since a store through a byte pointer could otherwise change
+    // them, which keeps the loop scalar with the weights reloaded every byte.
+    void Inside(const std::uint8_t* __restrict a, const std::uint8_t* __restrict c, std::uint8_t* __restrict to,
+                std::int64_t from, std::int64_t end) const {
+        const std::uint16_t v00 = w00, v01 = w01, v10 = w10, v11 = w11;
+        for (std::int64_t j = from; j < end; ++j)
+            to[j] = std::uint8_t(std::uint16_t(v00 * a[j] + v01 * a[j - 3] + v10 * c[j] + v11 * c[j - 3] + 128) >> 8);
     }
 
     std::int64_t width, ix = 0, iy = 0, inFrom = 0, inTo = 0;

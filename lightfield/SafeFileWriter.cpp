@@ -7,6 +7,9 @@
 #include <random>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "lightfield/TemporaryFiles.h"
 
 namespace fs = std::filesystem;
@@ -140,6 +143,33 @@ bool SafeFileWriter::Seek(std::int64_t offset, std::string& error) {
     errno = 0;
     if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) == 0) return true;
     return Fail("cannot seek in", errno != 0 ? errno : EIO, error);
+}
+
+void SafeFileWriter::StartWriteback(std::int64_t offset, std::int64_t size) const {
+    if (CanWriteAt() && offset >= 0 && size > 0)
+        ::sync_file_range(::fileno(m_file), static_cast<off_t>(offset), static_cast<off_t>(size),
+                          SYNC_FILE_RANGE_WRITE);
+}
+
+bool SafeFileWriter::WriteAt(const void* data, std::size_t size, std::int64_t offset, std::string& error) const {
+    auto fail = [&](int cause) {
+        error = "cannot write " + m_path + ": " + std::strerror(cause);
+        return false;
+    };
+    if (!CanWriteAt()) return fail(EBADF);
+    if (offset < 0) return fail(EINVAL);
+    const int fd = ::fileno(m_file);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errno);
+        if (n == 0) return fail(EIO);
+        bytes += n;
+        size -= std::size_t(n);
+        offset += n;
+    }
+    return true;
 }
 
 bool SafeFileWriter::Finish(std::string& error) {

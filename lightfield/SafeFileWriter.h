@@ -43,6 +43,23 @@ public:
     // formats that fill in a size or an index once the rest is written. A
     // direct target that cannot seek (a FIFO, a terminal) fails.
     bool Seek(std::int64_t offset, std::string& error);
+    // Whether WriteAt can be used: the file is a temporary one, which takes
+    // bytes at any offset; a direct target (a FIFO, a device) takes them
+    // only in order, through Write.
+    bool CanWriteAt() const { return m_file != nullptr && !m_temporary.empty(); }
+    // Starts the writing to disk of size bytes at offset of a file that
+    // CanWriteAt, without waiting for it. Renaming a file over another waits
+    // on some file systems (ext4) until its bytes are on their way to disk:
+    // a large file handed over piece by piece as it is made is then mostly
+    // there. Only a hint: nothing fails.
+    void StartWriteback(std::int64_t offset, std::int64_t size) const;
+    // Writes size bytes at offset bytes from the start of a file that
+    // CanWriteAt, leaving the write position alone; for a file written in
+    // pieces in any order, never with Write. Several threads may call it at
+    // once, on pieces apart. A failure says so in error but keeps the file,
+    // as the other threads may be writing yet: the owner discards it once
+    // they are done.
+    bool WriteAt(const void* data, std::size_t size, std::int64_t offset, std::string& error) const;
     // Completes the file's bytes without placing it: flushed and closed, its
     // temporary file kept until Commit or Discard. A program that writes
     // several files finishes them all before it commits any, so that a

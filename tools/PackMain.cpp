@@ -14,7 +14,6 @@
 #include "import/ImportLightField.h"
 #include "import/LayoutTable.h"
 #include "import/UnpackLightField.h"
-#include "lightfield/LightFieldWriter.h"
 #include "lightfield/SampleMemory.h"
 #include "lightfield/TemporaryFiles.h"
 #include "platform/memory/HugePages.h"
@@ -165,17 +164,14 @@ int main(int argc, char** argv) {
         }
         return true;
     };
+    // The file is written as the views are made.
     ImportedLightField imported;
-    if (!ImportLightField(options.input, options.import, imported, error)) {
+    if (!PackLightField(options.input, options.import, options.output, imported, error)) {
         std::fprintf(stderr, "mirelo-pack: %s\n", error.c_str());
         if (imported.optionAtFault) std::fputs("Try 'mirelo-pack --help'.\n", stderr);
         return imported.optionAtFault ? 2 : 1;
     }
     PrintSummary(imported.summary);
-    if (!WriteLightField(options.output, imported.header, imported.samples.get(), imported.sampleCount, error)) {
-        std::fprintf(stderr, "mirelo-pack: %s\n", error.c_str());
-        return 1;
-    }
     std::printf("Wrote %s\n", options.output.c_str());
     return 0;
 }

@@ -71,6 +71,9 @@ SYSTEM_HEADER_FILES = {
     # Opens a file without waiting on a FIFO and checks its type on the
     # descriptor: POSIX open and fstat, nothing of the standard library does it.
     "lightfield/OpenRegularFile.cpp": ("fcntl.h", "sys/stat.h", "unistd.h"),
+    # Writing a file in pieces at their offsets from several threads, and
+    # starting their writeback: pwrite and sync_file_range.
+    "lightfield/SafeFileWriter.cpp": ("fcntl.h", "unistd.h"),
     # Removing temporary files from a signal handler, and their names' bound.
     "lightfield/TemporaryFiles.cpp": ("pthread.h", "signal.h", "unistd.h"),
 }

@@ -112,11 +112,11 @@ TEST_P(ToolInterruptTest, RemovesItsTemporaryFileAndEndsByTheSignal) {
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE("signal " + std::to_string(signalNumber));
         WriteText(target, "the old output");
-        // mirelo-render and mirelo-pack write their file in one go (a PNG
-        // the same way as a PPM, through the same writer), 50 MB here, and
-        // may finish before the signal reaches them, or the signal may come
-        // just after the output was renamed into place: either way they are
-        // tried again.
+        // mirelo-render writes its file in one go (a PNG the same way as a
+        // PPM, through the same writer), 50 MB here, and mirelo-pack its
+        // views as it decodes them: either may finish before the signal
+        // reaches it, or the signal may come just after the output was
+        // renamed into place: either way it is tried again.
         ToolEnd end;
         for (int attempt = 0; attempt < 10; ++attempt) {
             HiddenFileWatch watch(out);

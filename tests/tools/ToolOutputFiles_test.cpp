@@ -46,6 +46,40 @@ TEST(RenderOutputFile, AFailedWriteLeavesTheOldImageAndNoPartialOne) {
     }
 }
 
+// mirelo-pack writes its file as the views are decoded: a write refused
+// midway (past a file size limit, as on a full disk) stops it with the
+// system's words and leaves the old file and nothing beside it; a full
+// device, which takes the file only whole at the end, says so too and stays.
+TEST(PackOutputFile, AWriteRefusedWhileTheViewsAreDecodedLeavesTheOldFile) {
+    TempDir dir;
+    const std::string lf = dir.File("in.lf");
+    ASSERT_EQ(RunTool(SampleTool(), {lf, "--cameras", "5x5", "--size", "64x64"}).exitStatus, 0);
+    const std::string views = dir.File("views");
+    ASSERT_EQ(RunTool(PackTool(), {"--unpack", lf, "-o", views}).exitStatus, 0);
+    const std::string out = dir.File("out");
+    fs::create_directory(out);
+
+    const std::string target = out + "/keep.lf";
+    WriteText(target, "the old light field");
+    ToolResult r;
+    {
+        FileSizeLimit limit(20000);  // some views fit, the rest do not
+        ASSERT_TRUE(limit.Set());
+        r = RunTool(PackTool(), {views, "-o", target});
+    }
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + target + ": File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadWholeFile(target), "the old light field");
+    EXPECT_EQ(Listing(out), std::vector<std::string>{"keep.lf"}) << "a file was left behind";
+
+    const std::string device = SafeDevice(dir, "full.lf", 7);
+    if (device.empty()) GTEST_SKIP() << "no full device can be made or used here";
+    r = RunTool(PackTool(), {views, "-o", device});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + device + ": No space left on device"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_character_file(device));
+}
+
 // Outputs that are devices are written in place: a full one gives the
 // system's words, and neither tool removes or replaces the node.
 TEST(ToolOutputFile, DevicesAreWrittenInPlaceAndNeverRemoved) {
