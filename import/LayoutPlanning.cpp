@@ -167,10 +167,10 @@ bool FindImageNumbers(const std::string& path, ImportOptions& numbers, ViewPlan&
 // give: none of its options are given, and no other layout is forced.
 bool NeedsImageNumbers(const ImportOptions& options) {
     switch (options.layout) {
-        case ImportLayout::Detect: return options.lensletPitch <= 0 && options.columns <= 0;
-        case ImportLayout::Lenslet: return options.lensletPitch <= 0;
-        case ImportLayout::Mosaic: return options.columns <= 0;
-        default: return false;
+    case ImportLayout::Detect: return options.lensletPitch <= 0 && options.columns <= 0;
+    case ImportLayout::Lenslet: return options.lensletPitch <= 0;
+    case ImportLayout::Mosaic: return options.columns <= 0;
+    default: return false;
     }
 }
 
@@ -180,8 +180,7 @@ bool PlanFile(const std::string& path, const ImportOptions& options, ViewPlan& p
     const LayoutSource source = HasArrayExtension(path) ? LayoutSource::ArrayFile : LayoutSource::Image;
     // The numbers given override the pixels; without them the pixels tell.
     ImportOptions numbers = options;
-    if (source == LayoutSource::Image && NeedsImageNumbers(options) &&
-        !FindImageNumbers(path, numbers, plan, error))
+    if (source == LayoutSource::Image && NeedsImageNumbers(options) && !FindImageNumbers(path, numbers, plan, error))
         return false;
     const LayoutInput input{path, noNames, numbers};
     const LayoutRow* row = ChooseLayout(input, source, plan, error);

@@ -119,8 +119,10 @@ TEST(LayoutTable, DetectionTakesTheFirstRowThatRecognisesTheInput) {
          },
          "lenslet", nullptr, false},  // a pitch before a grid
         {"image", none, nullptr, " is one image whose pixels do not tell how its views are laid out", true},
-        {"image", force(ImportLayout::Mosaic), nullptr, "needs its grid, which its pixels do not tell: --mosaic UxV", false},
-        {"image", force(ImportLayout::Lenslet), nullptr, "needs its pitch, which its pixels do not tell: --lenslet N", false},
+        {"image", force(ImportLayout::Mosaic), nullptr, "needs its grid, which its pixels do not tell: --mosaic UxV",
+         false},
+        {"image", force(ImportLayout::Lenslet), nullptr, "needs its pitch, which its pixels do not tell: --lenslet N",
+         false},
         {"image", force(ImportLayout::CameraArray), nullptr, " is one image: the camera-array layout is a folder",
          false},
         {"image", force(ImportLayout::HciH5), nullptr, " is one image: the hci-h5 layout is an array file", false},
