@@ -17,9 +17,9 @@ namespace {
 
 // Rings and points per ring: 256 points, each standing for an equal share
 // of the disc's area. Each point costs about a pass, so the count is the
-// frame's cost; 256 keep the frame well inside the accuracy bound (1024
-// gain little: RMS 0.17 rather than 0.21 against a long run where a
-// thousand passes give 0.26), and 128 or fewer close on it.
+// frame's cost. On the sample scene at the narrowest aperture 256 points
+// come within RMS 0.21 of a long run, where a thousand passes come within
+// 0.26; 1024 points gain little (0.17), 64 close on the bound (0.24).
 constexpr int kRings = 8;
 constexpr int kPointsPerRing = 32;
 
