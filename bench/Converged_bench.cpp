@@ -6,7 +6,10 @@
 //     one thread, for the numpy shift-and-sum peer (shift_and_sum.py) over
 //     the same views and output size;
 //   ConvergedLarge: a 1024 x 1024 converged frame of the sample scene with
-//     17 x 17 images of 1024 x 1024, all cores.
+//     17 x 17 images of 1024 x 1024, all cores;
+//   ConvergedNarrowDisc / ConvergedWideDisc: a 1024 x 1024 converged frame
+//     of the default sample at Depth of Field 10 (the narrowest aperture,
+//     rendered by quadrature) and at 1, all cores.
 // bench/converged_ratios.py runs them and the peer in one run and prints
 // the ratios.
 
@@ -26,9 +29,9 @@ constexpr std::int32_t kViewHeight = 330;
 
 // The viewer's opening settings: Depth of Field 1 (the widest aperture),
 // Focal Distance 5, the camera in the middle, interpolation on.
-ViewSettings WidestAperture() {
+ViewSettings WidestAperture(int depthOfField = 1) {
     ViewSettings settings;
-    settings.depthOfField = DepthOfFieldFromPosition(1);
+    settings.depthOfField = DepthOfFieldFromPosition(depthOfField);
     settings.focalDistance = FocalDistanceFromPosition(5);
     settings.translateX = TranslateFromPosition(50);
     settings.translateY = TranslateFromPosition(50);
@@ -38,9 +41,9 @@ ViewSettings WidestAperture() {
 }
 
 void RenderConverged(benchmark::State& state, const CLightField& lightField, std::int32_t width, std::int32_t height,
-                     int threads) {
+                     int threads, int depthOfField = 1) {
     ConvergedRenderer renderer(width, height, threads);
-    const ViewSettings settings = WidestAperture();
+    const ViewSettings settings = WidestAperture(depthOfField);
     for (auto _ : state) {
         if (!renderer.Render(lightField, settings)) state.SkipWithError("out of memory");
         benchmark::DoNotOptimize(renderer.GetFrame().pixels);
@@ -74,5 +77,11 @@ BENCHMARK(ConvergedOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ConvergedLarge(benchmark::State& state) { RenderConverged(state, SampleOfImageSize(1024), 1024, 1024, 0); }
 BENCHMARK(ConvergedLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ConvergedNarrowDisc(benchmark::State& state) { RenderConverged(state, DefaultSample(), 1024, 1024, 0, 10); }
+BENCHMARK(ConvergedNarrowDisc)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ConvergedWideDisc(benchmark::State& state) { RenderConverged(state, DefaultSample(), 1024, 1024, 0, 1); }
+BENCHMARK(ConvergedWideDisc)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

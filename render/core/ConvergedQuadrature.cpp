@@ -3,22 +3,25 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <memory>
 #include <new>
 #include <vector>
 
 #include "lightfield/FocusModel.h"
 #include "lightfield/LightField.h"
 #include "render/core/FastLookup.h"
+#include "render/core/LookupGrid.h"
 #include "render/core/PassBuffers.h"
 #include "render/core/PassWorkers.h"
 
 namespace {
 
-// Rings and points per ring: 1024 points, each standing for an equal share
-// of the disc's area.
-constexpr int kRings = 16;
-constexpr int kPointsPerRing = 64;
+// Rings and points per ring: 256 points, each standing for an equal share
+// of the disc's area. Each point costs about a pass, so the count is the
+// frame's cost. On the sample scene at the narrowest aperture 256 points
+// come within RMS 0.21 of a long run, where a thousand passes come within
+// 0.26; 1024 points gain little (0.17), 64 close on the bound (0.24).
+constexpr int kRings = 8;
+constexpr int kPointsPerRing = 32;
 
 // The disc's radius in camera steps, along the wider axis of cameras, and
 // in samples, along the image axis it shifts further.
@@ -64,59 +67,76 @@ bool RenderConvergedQuadrature(const CLightField& lightField, const ViewSettings
 
     // The aperture points, as a pass's uniforms would place them: the
     // distance from the square root of the ring's middle share of the area.
+    // Each fixes the camera and the image shift for every pixel, so its
+    // lookups split into per-column and per-row tables as a pinhole pass's
+    // do: the columns' tables are made here, once per point.
+    const LookupGrid grid = MakeLookupGrid(lightField, settings.interpolationEnabled != 0);
     struct Point {
-        float du, dv;
+        float dv = 0.0f;
+        bool camera = false;  // whether the camera's cell hits
+        std::int32_t cameraIndex = 0;
+        double wu = 0.0, wv = 0.0;
     };
+    const std::size_t n = std::size_t(width);
     std::vector<Point> points;
+    std::vector<std::int32_t> columnIndex;
+    std::vector<double> columnWeight;
     try {
-        points.reserve(kRings * kPointsPerRing);
-        for (int ring = 0; ring < kRings; ++ring)
-            for (int k = 0; k < kPointsPerRing; ++k) {
-                const float uniforms[2] = {float((ring + 0.5) / kRings), float((k + 0.5) / kPointsPerRing)};
-                Point p;
-                CLightField::SampleDisk(uniforms, radius, p.du, p.dv);
-                points.push_back(p);
-            }
+        points.resize(kRings * kPointsPerRing);
+        columnIndex.resize(points.size() * n);
+        columnWeight.resize(points.size() * n);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    for (int ring = 0; ring < kRings; ++ring)
+        for (int k = 0; k < kPointsPerRing; ++k) {
+            const std::size_t index = std::size_t(ring * kPointsPerRing + k);
+            const float uniforms[2] = {float((ring + 0.5) / kRings), float((k + 0.5) / kPointsPerRing)};
+            float du = 0.0f;
+            Point& p = points[index];
+            CLightField::SampleDisk(uniforms, radius, du, p.dv);
+            // The camera and the shifted image columns, as the ray forms them.
+            const auto uCamera = static_cast<float>((double(du) + double(u)) + 0.5);
+            const auto vCamera = static_cast<float>((double(p.dv) + double(v)) + 0.5);
+            std::int32_t uLo = 0, vLo = 0;
+            p.camera =
+                FindAxisCell(grid, 2, uCamera, uLo, p.wu) && FindAxisCell(grid, 3, 1.0 - double(vCamera), vLo, p.wv);
+            p.cameraIndex = grid.step[2] * uLo + grid.step[3] * vLo;
+            const double sShift = ((gain * double(du)) / double(lightField.sShiftDivisor)) * 0.5;
+            for (std::size_t j = 0; j < n; ++j) {
+                const auto column = static_cast<float>(double(j) / double(width));
+                const auto s = static_cast<float>(double(column) - sShift);
+                std::int32_t sLo = 0;
+                double& weight = columnWeight[index * n + j];
+                weight = 0.0;
+                columnIndex[index * n + j] = FindAxisCell(grid, 0, s, sLo, weight) ? sLo : -1;
+            }
+        }
 
     std::atomic<bool> allocated{true};
     const PassWorkers::RowWork rows = [&](std::int32_t begin, std::int32_t end) {
         try {
-            const std::size_t n = std::size_t(width);
-            std::vector<float> s(n), t(n), uc(n), vc(n), column(n);
-            std::vector<Rgb8> colour(n);
-            std::unique_ptr<bool[]> hit(new bool[n]);
-            std::vector<std::int64_t> sums(3 * n);
+            std::vector<std::int32_t> sums(3 * n);
             std::vector<std::int32_t> counts(n);
-            for (std::size_t j = 0; j < n; ++j) column[j] = static_cast<float>(double(j) / double(width));
             for (std::int32_t i = begin; i < end; ++i) {
                 const auto tRow = static_cast<float>(i / double(height));
                 std::fill(sums.begin(), sums.end(), 0);
                 std::fill(counts.begin(), counts.end(), 0);
-                for (const Point& p : points) {
-                    // The shifted image position and the camera, as the ray forms them.
+                for (std::size_t index = 0; index < points.size(); ++index) {
+                    const Point& p = points[index];
+                    // The shifted image row, as the ray forms it.
                     const auto tShifted = static_cast<float>(
                         double(tRow) - ((gain * double(p.dv)) / double(lightField.tShiftDivisor)) * 0.5);
-                    const auto uCamera = static_cast<float>((double(p.du) + double(u)) + 0.5);
-                    const auto vCamera = static_cast<float>((double(p.dv) + double(v)) + 0.5);
-                    const double sShift = ((gain * double(p.du)) / double(lightField.sShiftDivisor)) * 0.5;
-                    for (std::size_t j = 0; j < n; ++j) {
-                        s[j] = static_cast<float>(double(column[j]) - sShift);
-                        t[j] = tShifted;
-                        uc[j] = uCamera;
-                        vc[j] = vCamera;
-                    }
-                    LookUpMany(lightField, s.data(), t.data(), uc.data(), vc.data(), n, settings.interpolationEnabled,
-                               colour.data(), hit.get());
-                    for (std::size_t j = 0; j < n; ++j) {
-                        if (!hit[j]) continue;
-                        sums[3 * j] += colour[j].r;
-                        sums[3 * j + 1] += colour[j].g;
-                        sums[3 * j + 2] += colour[j].b;
-                        ++counts[j];
-                    }
+                    FixedCameraRow row;
+                    row.columnIndex = &columnIndex[index * n];
+                    row.columnWeight = &columnWeight[index * n];
+                    std::int32_t tLo = 0;
+                    const bool hit = FindAxisCell(grid, 1, 1.0 - double(tShifted), tLo, row.rowWeight) && p.camera;
+                    if (!hit) continue;
+                    row.rowIndex = grid.step[1] * tLo + p.cameraIndex;
+                    row.wu = p.wu;
+                    row.wv = p.wv;
+                    AddFixedCameraRow(grid, row, n, sums.data(), counts.data());
                 }
                 // Averages truncated, as a pass truncates its own.
                 Rgb8* out = frame + std::size_t(i) * n;

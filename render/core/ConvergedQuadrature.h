@@ -14,7 +14,7 @@ class PassWorkers;
 // own arithmetic, truncations included, and averaged as a pass averages its
 // samples. Where the disc spans about a camera step or less, a pixel's
 // lookups differ mostly by how their blends truncate, which no sum of
-// resampled images can follow; a few thousand fixed points do.
+// resampled images can follow; a few hundred fixed points do.
 //
 // Whether the resampled sum is not close enough for these settings, and so
 // the quadrature is the way to render them.

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "lightfield/LightField.h"
+#include "render/core/LookupGrid.h"
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "render/core/FastLookup.cpp"
@@ -38,6 +39,31 @@ void LookUpMany(const CLightField& lightField, const float* s, const float* t, c
             if (hit[first + k])
                 out[first + k] = Rgb8{std::uint8_t(colours.channel[0][k]), std::uint8_t(colours.channel[1][k]),
                                       std::uint8_t(colours.channel[2][k])};
+        }
+    }
+}
+
+void AddFixedCameraRow(const LookupGrid& grid, const FixedCameraRow& row, std::size_t n, std::int32_t* sums,
+                       std::int32_t* counts) {
+    const int cameras = row.wu == 1.0 && row.wv == 1.0 ? 1 : 4;
+    Cells cells;
+    Colours colours;
+    for (std::size_t first = 0; first < n; first += kSegment) {
+        const std::size_t count = std::min(kSegment, n - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::int32_t column = row.columnIndex[first + k];
+            cells.index[k] = column >= 0 && row.rowIndex >= 0 ? column + row.rowIndex : -1;
+            cells.weight[0][k] = row.columnWeight[first + k];
+            cells.weight[1][k] = row.rowWeight;
+            cells.weight[2][k] = row.wu;
+            cells.weight[3][k] = row.wv;
+        }
+        LookUpColours(grid, cells, count, cameras, colours);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (cells.index[k] < 0) continue;
+            const std::size_t p = first + k;
+            for (int c = 0; c < 3; ++c) sums[3 * p + c] += colours.channel[c][k];
+            ++counts[p];
         }
     }
 }
@@ -99,6 +125,7 @@ HWY_AFTER_NAMESPACE();
 namespace mirelo_simd {
 HWY_EXPORT(LookUpMany);
 HWY_EXPORT(BlendMany);
+HWY_EXPORT(AddFixedCameraRow);
 HWY_EXPORT(AccumulateMany);
 HWY_EXPORT(FastKernelTarget);
 }  // namespace mirelo_simd
@@ -107,6 +134,12 @@ void LookUpMany(const CLightField& lightField, const float* s, const float* t, c
                 std::size_t n, int interpolation, Rgb8* out, bool* hit) {
     using namespace mirelo_simd;
     HWY_DYNAMIC_DISPATCH(LookUpMany)(lightField, s, t, u, v, n, interpolation, out, hit);
+}
+
+void AddFixedCameraRow(const LookupGrid& grid, const FixedCameraRow& row, std::size_t n, std::int32_t* sums,
+                       std::int32_t* counts) {
+    using namespace mirelo_simd;
+    HWY_DYNAMIC_DISPATCH(AddFixedCameraRow)(grid, row, n, sums, counts);
 }
 
 void BlendMany(const Rgb8 (*corners)[4], const float* a, const float* b, std::size_t n, Rgb8* out) {

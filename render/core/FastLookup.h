@@ -6,6 +6,7 @@
 #include "lightfield/Rgb8.h"
 
 class CLightField;
+struct LookupGrid;
 
 // The fast pass's lookup and blend kernels over arrays, for holding them
 // against CLightField's one-at-a-time versions. Each runs on the best SIMD
@@ -16,6 +17,25 @@ class CLightField;
 // left as it was).
 void LookUpMany(const CLightField& lightField, const float* s, const float* t, const float* u, const float* v,
                 std::size_t n, int interpolation, Rgb8* out, bool* hit);
+
+// One row of lookups through one fixed camera position and image shift, as
+// the pinhole tables split them: pixel k's image column columnIndex[k] (-1 a
+// miss) with the weight columnWeight[k] of its lower sample, the row's index
+// (image row and lower camera; -1 a miss) with its weight, and the camera
+// weights.
+struct FixedCameraRow {
+    const std::int32_t* columnIndex = nullptr;
+    const double* columnWeight = nullptr;
+    std::int32_t rowIndex = -1;
+    double rowWeight = 0.0;
+    double wu = 0.0;
+    double wv = 0.0;
+};
+
+// Looks up n pixels of such a row as CLightField::Interpolate would, and
+// adds each hit's colour into sums (3 per pixel) and one into counts.
+void AddFixedCameraRow(const LookupGrid& grid, const FixedCameraRow& row, std::size_t n, std::int32_t* sums,
+                       std::int32_t* counts);
 
 // Blends n sets of four corners with weights a[k] and b[k] as
 // CLightField::Bilerp would.

@@ -16,16 +16,6 @@ std::unique_ptr<T[]> Allocate(std::size_t n) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[n]);
 }
 
-// The cell of one scaled coordinate on one axis, as the batch lookups find
-// it: false on a miss, else the cell and the weight of its lower index.
-bool AxisCell(const LookupGrid& grid, int axis, double x, std::int32_t& cell, double& weight) {
-    const auto scaled = static_cast<float>(grid.scale[axis] * x);
-    if (!(scaled >= 0.0f && static_cast<double>(scaled) < grid.limit[axis])) return false;
-    cell = static_cast<std::int32_t>(scaled);
-    weight = static_cast<float>(1.0 - (static_cast<double>(scaled) - static_cast<double>(cell)));
-    return true;
-}
-
 void FillPinholeTables(const LookupGrid& grid, float u, float v, std::int32_t width, std::int32_t height,
                        const float* columnS, std::int32_t* columnIndex, double* columnWeight, std::int32_t* rowIndex,
                        double* rowWeight, PinholeTables& tables) {
@@ -33,21 +23,21 @@ void FillPinholeTables(const LookupGrid& grid, float u, float v, std::int32_t wi
     const auto uCamera = static_cast<float>((static_cast<double>(0.0f) + static_cast<double>(u)) + 0.5);
     const auto vCamera = static_cast<float>((static_cast<double>(0.0f) + static_cast<double>(v)) + 0.5);
     std::int32_t uLo = 0, vLo = 0;
-    const bool camera = AxisCell(grid, 2, uCamera, uLo, tables.wu) &&
-                        AxisCell(grid, 3, 1.0 - static_cast<double>(vCamera), vLo, tables.wv);
+    const bool camera = FindAxisCell(grid, 2, uCamera, uLo, tables.wu) &&
+                        FindAxisCell(grid, 3, 1.0 - static_cast<double>(vCamera), vLo, tables.wv);
     tables.cameras = grid.interpolate && tables.wu == 1.0 && tables.wv == 1.0 ? 1 : 4;
 
     for (std::int32_t j = 0; j < width; ++j) {
         std::int32_t sLo = 0;
         columnWeight[j] = 0.0;
-        columnIndex[j] = AxisCell(grid, 0, columnS[j], sLo, columnWeight[j]) ? sLo : -1;
+        columnIndex[j] = FindAxisCell(grid, 0, columnS[j], sLo, columnWeight[j]) ? sLo : -1;
     }
     const double rows = height;
     for (std::int32_t i = 0; i < height; ++i) {
         const auto t = static_cast<float>(i / rows);
         std::int32_t tLo = 0;
         rowWeight[i] = 0.0;
-        const bool hit = AxisCell(grid, 1, 1.0 - static_cast<double>(t), tLo, rowWeight[i]) && camera;
+        const bool hit = FindAxisCell(grid, 1, 1.0 - static_cast<double>(t), tLo, rowWeight[i]) && camera;
         rowIndex[i] = hit ? grid.step[1] * tLo + grid.step[2] * uLo + grid.step[3] * vLo : -1;
     }
     tables.columnIndex = columnIndex;

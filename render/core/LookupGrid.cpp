@@ -22,3 +22,11 @@ LookupGrid MakeLookupGrid(const CLightField& lightField, bool interpolate) {
     }
     return grid;
 }
+
+bool FindAxisCell(const LookupGrid& grid, int axis, double x, std::int32_t& cell, double& weight) {
+    const auto scaled = static_cast<float>(grid.scale[axis] * x);
+    if (!(scaled >= 0.0f && static_cast<double>(scaled) < grid.limit[axis])) return false;
+    cell = static_cast<std::int32_t>(scaled);
+    weight = static_cast<float>(1.0 - (static_cast<double>(scaled) - static_cast<double>(cell)));
+    return true;
+}

@@ -23,3 +23,8 @@ struct LookupGrid {
 // needs the upper neighbour), never below 0; on a light field without
 // samples nothing can hit.
 LookupGrid MakeLookupGrid(const CLightField& lightField, bool interpolate);
+
+// The cell of one scaled coordinate x on one axis (t and v already turned
+// round, as 1 - t and 1 - v), as the batch lookups find it: false on a miss,
+// else the cell and the weight of its lower index.
+bool FindAxisCell(const LookupGrid& grid, int axis, double x, std::int32_t& cell, double& weight);
