@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "res/resource.h"
 
+class CDisparityMapThread;
 class CLightField;
 class CRedrawThread;
 struct ShownView;
@@ -15,7 +16,9 @@ struct ShownView;
 // which reads the controls by itself and draws the view area; the dialog
 // reacts to no control. It opens another light field when one is dropped on
 // it or chosen with Ctrl+O, and moves the sliders when the mouse drags the
-// picture or turns its wheel over the view area. Ctrl+S saves the view as
+// picture, clicks it (to focus where it clicks, by the disparity map that a
+// thread of its own makes once the view shows its first frame) or turns its
+// wheel over the view area. Ctrl+S saves the view as
 // PNG and Ctrl+C copies it; its system menu offers these and switches the
 // view between the progressive passes and the converged image.
 class CViewerDlg : public CDialog {
@@ -44,6 +47,7 @@ public:
     HACCEL m_hAccel;                 // the dialog's keys (Ctrl+O, Ctrl+S, Ctrl+C)
     CLightField* m_pLightField;      // owned; read-only to the render thread; set by start-up, else empty
     CRedrawThread* m_pRedrawThread;  // owned; null when it is not running
+    CDisparityMapThread* m_pMapThread;  // owned; null until the first frame, and when it cannot start
     BOOL m_bConvergedView;           // the view shows the converged image, not the passes
 
 protected:
@@ -64,6 +68,7 @@ protected:
     void OnLButtonUp(UINT nFlags, CPoint point);
     void OnCaptureChanged(CWnd* pWnd);
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    void OnTimer(UINT_PTR nIDEvent);
 
     DECLARE_MESSAGE_MAP()
 
@@ -72,6 +77,10 @@ private:
     void SetupSlider(int nID, int nMin, int nMax, int nPos, int nTicFreq);
     void StartRedrawThread();
     void StopRedrawThread();
+    void StartMapAfterFirstFrame();  // waits for the first frame on a timer
+    void StartMapThread();
+    void StopMapThread();
+    void FocusAt(CPoint point);  // Focal Distance to what the view shows at point
     void ToggleConvergedView();
     CString LightFieldFolder() const;     // where the file dialogs start; empty: the current folder
     BOOL CopyShownView(ShownView& view);  // says why when the view shows nothing to keep
@@ -80,8 +89,10 @@ private:
     int SliderPos(int nID) const;
     void SetSliderPos(int nID, int nPos);
 
-    // A drag across the view: where it started, and the sliders then.
+    // A drag across the view: where it started, and the sliders then. Until
+    // the pointer has moved the desktop's drag distance it is a click.
     BOOL m_bDragging;
+    BOOL m_bDragMoved;
     CPoint m_ptDragStart;
     int m_nDragStartX;
     int m_nDragStartY;

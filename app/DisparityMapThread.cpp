@@ -1,0 +1,27 @@
+#include "app/DisparityMapThread.h"
+
+#include <exception>
+#include <new>
+
+#include "app/BandedDisparityMap.h"
+
+CDisparityMapThread::CDisparityMapThread() : m_pLightField(nullptr), m_bStop(false) { m_bAutoDelete = FALSE; }
+
+CDisparityMapThread::~CDisparityMapThread() = default;
+
+BOOL CDisparityMapThread::InitInstance() {
+    // The whole work of the thread, and of the workers it starts, which
+    // inherit its priority and name; FALSE: no Run follows. Out of memory
+    // or threads, there is no map, and clicks go on with the sweep.
+    SetThreadPriority(THREAD_PRIORITY_LOWEST);
+    SetThreadName("mirelo-depth");
+    try {
+        if (std::optional<DisparityMap> map = BandedDisparityMap(*m_pLightField, m_range, m_bStop))
+            m_pMap = std::make_unique<DisparityMap>(std::move(*map));
+    } catch (const std::bad_alloc&) {
+        m_pMap.reset();
+    } catch (const std::exception&) {
+        m_pMap.reset();
+    }
+    return FALSE;
+}
