@@ -1779,7 +1779,10 @@ def cpu_seconds(pid):
 
 
 def cpu_share(viewer, seconds=3.0):
-    """The viewer's processor time over the next seconds of wall time, in cores."""
+    """The viewer's processor time over the next seconds of wall time, in
+    cores, once the disparity map that it makes after the first frame, a
+    one-off at low priority, is made."""
+    x.wait_for(lambda: not depth_map_threads(viewer), 120 * SLOWDOWN, "the disparity map")
     pid = viewer.process.pid
     cpu, start = cpu_seconds(pid), time.monotonic()
     time.sleep(seconds)  # the stretch measured, not a wait for anything
