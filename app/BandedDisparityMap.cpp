@@ -10,8 +10,9 @@ namespace {
 // Rows beyond a trial's vertical move that a pixel's cost reaches: the cubic
 // reads and the aggregation window, with room to spare.
 constexpr std::int32_t kReachRows = 12;
-// Mapped rows of a band: at least this many, and four times its margin.
-constexpr std::int32_t kMinBandRows = 64;
+// Mapped rows of a band: at least this many, and twice its margin, so that
+// at most half of a band's work is its margins'.
+constexpr std::int32_t kMinBandRows = 32;
 // The most pixel-camera-trial terms of one band: a few seconds of a core.
 constexpr double kMaxBandWork = 4.0e9;
 // As the map spaces its trials: a quarter pixel at the outermost camera.
@@ -63,7 +64,7 @@ std::optional<DisparityMap> BandedDisparityMap(const CLightField& field, const D
                                                const std::atomic<bool>& stop) {
     if (field.sampleCount <= 0 || !field.samples || stop) return std::nullopt;
     const std::int32_t margin = BandMargin(field, range);
-    const std::int32_t bandRows = std::max(kMinBandRows, 4 * margin);
+    const std::int32_t bandRows = std::max(kMinBandRows, 2 * margin);
 
     // What one band costs, with the trials the map would space.
     std::int32_t refU = 0, refV = 0;

@@ -161,7 +161,7 @@ TEST_F(ClickFocusOnSample, TheSweepAboutThePointFindsEachPlane) {
 TEST_F(ClickFocusOnSample, TheBandedMapIsTheWholeMapAndReadsEachPlane) {
     const CLightField& field = *s_field;
     const std::atomic<bool> go{false};
-    ASSERT_LT(2 * BandMargin(field, s_range) + 64, field.tCount) << "the premise: more than one band";
+    ASSERT_LT(4 * BandMargin(field, s_range), field.tCount) << "the premise: more than one band";
     const std::optional<DisparityMap> banded = BandedDisparityMap(field, s_range, go);
     ASSERT_TRUE(banded);
     DisparityOptions options;

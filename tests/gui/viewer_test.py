@@ -1577,7 +1577,7 @@ class ClickFocusTest(ViewerCase):
 
     def test_a_click_before_the_map_is_made_focuses_by_the_sweep(self):
         # Enough cameras and pixels that the map takes a while.
-        lightfield = sample(self.tmp.name, "many.lf", "17x17", "256x256")
+        lightfield = sample(self.tmp.name, "many.lf", "17x17", "160x160")
         with Viewer(lightfield) as viewer:
             viewer.wait_settled()
             viewer.key("alt+f")  # the slider focused, as its looks below are taken
