@@ -69,8 +69,8 @@ std::optional<DisparityMap> BandedDisparityMap(const CLightField& field, const D
     // What one band costs, with the trials the map would space.
     std::int32_t refU = 0, refV = 0;
     ReferenceCamera(field, 0.0f, 0.0f, refU, refV);
-    const double reach = std::max({1.0, double(std::max(refU, field.uCount - 1 - refU)),
-                                   double(std::max(refV, field.vCount - 1 - refV))});
+    const double reach = std::max(
+        {1.0, double(std::max(refU, field.uCount - 1 - refU)), double(std::max(refV, field.vCount - 1 - refV))});
     const double trials = std::min(512.0, (range.nearest - range.farthest) * reach / kStepAtEdge + 2.0);
     const double bandWork = double(field.sCount) * double(std::min(field.tCount, bandRows + 2 * margin)) *
                             double(field.uCount) * double(field.vCount) * trials;

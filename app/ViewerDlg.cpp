@@ -11,8 +11,8 @@
 #include "app/ClickFocus.h"
 #include "app/DisparityMapThread.h"
 #include "app/IconPlacement.h"
-#include "app/LocalDisparitySweep.h"
 #include "app/LightFieldOpening.h"
+#include "app/LocalDisparitySweep.h"
 #include "app/SystemCommand.h"
 #include "app/ViewSaving.h"
 #include "app/ViewSteering.h"
@@ -74,13 +74,13 @@ CViewerDlg::CViewerDlg(CWnd* pParent)
       m_hAccel(nullptr),
       m_pLightField(nullptr),
       m_pRedrawThread(nullptr),
-      m_pMapThread(nullptr),
       m_bConvergedView(FALSE),
       m_bDragging(FALSE),
       m_bDragMoved(FALSE),
       m_nDragStartX(0),
       m_nDragStartY(0),
-      m_nWheelRemainder(0) {}
+      m_nWheelRemainder(0),
+      m_pMapThread(nullptr) {}
 
 CViewerDlg::~CViewerDlg() {
     delete m_pLightField;

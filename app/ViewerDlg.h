@@ -47,7 +47,6 @@ public:
     HACCEL m_hAccel;                 // the dialog's keys (Ctrl+O, Ctrl+S, Ctrl+C)
     CLightField* m_pLightField;      // owned; read-only to the render thread; set by start-up, else empty
     CRedrawThread* m_pRedrawThread;  // owned; null when it is not running
-    CDisparityMapThread* m_pMapThread;  // owned; null until the first frame, and when it cannot start
     BOOL m_bConvergedView;           // the view shows the converged image, not the passes
 
 protected:
@@ -97,4 +96,8 @@ private:
     int m_nDragStartX;
     int m_nDragStartY;
     int m_nWheelRemainder;  // part of a wheel notch not yet stepped
+
+    // Makes the disparity map that clicks focus by; owned, null until the
+    // first frame and when it cannot start. It reads m_pLightField.
+    CDisparityMapThread* m_pMapThread;
 };
