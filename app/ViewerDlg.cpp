@@ -265,9 +265,15 @@ void CViewerDlg::StopRedrawThread() {
 
 // --- The disparity map -----------------------------------------------------------
 
+std::optional<DisparityRange> CViewerDlg::MapRange() const {
+    // A light field without samples, or whose focus means nothing, needs no map.
+    if (m_pLightField->sampleCount <= 0) return std::nullopt;
+    return FocusedDisparities(FocusTermsOf(*m_pLightField));
+}
+
 void CViewerDlg::StartMapAfterFirstFrame() {
     // The map waits for the first frame, so that it never slows it down.
-    if (m_pRedrawThread != nullptr) SetTimer(kFirstFrameTimer, kFirstFramePollMilliseconds);
+    if (m_pRedrawThread != nullptr && MapRange()) SetTimer(kFirstFrameTimer, kFirstFramePollMilliseconds);
 }
 
 void CViewerDlg::OnTimer(UINT_PTR nIDEvent) {
@@ -286,9 +292,8 @@ void CViewerDlg::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CViewerDlg::StartMapThread() {
-    // A light field whose focus means nothing needs no map.
-    const std::optional<DisparityRange> range = FocusedDisparities(FocusTermsOf(*m_pLightField));
-    if (!range || m_pLightField->sampleCount <= 0) return;
+    const std::optional<DisparityRange> range = MapRange();
+    if (!range) return;
     m_pMapThread = new CDisparityMapThread;
     m_pMapThread->m_pLightField = m_pLightField;
     m_pMapThread->m_range = *range;
@@ -508,6 +513,14 @@ void CViewerDlg::OnLButtonUp(UINT nFlags, CPoint point) {
 }
 
 void CViewerDlg::FocusAt(CPoint point) {
+    // Out of memory for the sweep's few rows, the click does nothing.
+    try {
+        FocusOn(point);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void CViewerDlg::FocusOn(CPoint point) {
     // The light field pixel under the point, and the camera's place.
     const CRect view = ViewAreaRect();
     const FittedFrame frame = FitLightFieldFrame(view.Width(), view.Height(), *m_pLightField);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/DisparityRange.h"
 #include "platform/Platform.h"
 #include "res/resource.h"
 
@@ -79,7 +81,9 @@ private:
     void StartMapAfterFirstFrame();  // waits for the first frame on a timer
     void StartMapThread();
     void StopMapThread();
-    void FocusAt(CPoint point);  // Focal Distance to what the view shows at point
+    std::optional<DisparityRange> MapRange() const;  // what the map searches; none: no map
+    void FocusAt(CPoint point);                      // Focal Distance to what the view shows at point
+    void FocusOn(CPoint point);                      // the same, running out of memory by throwing
     void ToggleConvergedView();
     CString LightFieldFolder() const;     // where the file dialogs start; empty: the current folder
     BOOL CopyShownView(ShownView& view);  // says why when the view shows nothing to keep
