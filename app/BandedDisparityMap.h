@@ -13,7 +13,7 @@
 // view (and its vertical shift per camera step kept), with as many rows
 // more above and below as the largest vertical move of a trial, the cost's
 // reads and its aggregation reach: inside that margin a band's map is the
-// whole map's. A light field whose bands would cost too much to make in a
+// whole map's, but for rounding. A light field whose bands would cost too much to make in a
 // few seconds each gets none, as does one that does not fit in memory
 // (std::bad_alloc is thrown then).
 //

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 
 #include "analysis/DisparityMap.h"
 #include "platform/Platform.h"
