@@ -13,9 +13,9 @@
 // view (and its vertical shift per camera step kept), with as many rows
 // more above and below as the largest vertical move of a trial, the cost's
 // reads and its aggregation reach: inside that margin a band's map is the
-// whole map's, but for rounding. A light field whose bands would cost too much to make in a
-// few seconds each gets none, as does one that does not fit in memory
-// (std::bad_alloc is thrown then).
+// whole map's, but for rounding. A light field whose bands would cost too
+// much to make in a few seconds each gets none, as does one that does not
+// fit in memory (std::bad_alloc is thrown then).
 //
 // Nothing when stop is set (it is read between bands), when the light field
 // has no parallax or samples, or when it is too large to map.
