@@ -1764,6 +1764,8 @@ class ReplaceManyTest(ViewerCase):
                 viewer.drop(files[i % 2])
             viewer.key("alt+n")
             self.assertViewBecomes(viewer, pinhole(files[1], v), "the last file dropped")
+            # The last file's disparity map, a one-off after its first frame.
+            x.wait_for(lambda: not depth_map_threads(viewer), 120 * SLOWDOWN, "the disparity map")
             x.wait_for(lambda: viewer.threads() <= threads, 10,
                        f"the threads to come back to {threads} (now {viewer.threads()})")
             self.assertLess(viewer.status("VmRSS"), resident + 40_000, "kB resident after 50 more replacements")
