@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/BandedDisparityMap.h"
+#include "lightfield/LightField.h"
 
 CDisparityMapThread::CDisparityMapThread() : m_pLightField(nullptr), m_bStop(false) { m_bAutoDelete = FALSE; }
 

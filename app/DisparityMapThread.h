@@ -30,4 +30,9 @@ public:
     std::atomic<bool> m_bStop;         // set by the user-interface thread
 
     std::unique_ptr<DisparityMap> m_pMap;  // the result, once the thread has ended
+
+    // The light field, when the viewer has gone on to another before the
+    // thread ended: kept until the thread and this object go. Only the
+    // user-interface thread touches it.
+    std::unique_ptr<CLightField> m_pRetiredLightField;
 };

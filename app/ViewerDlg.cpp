@@ -65,6 +65,10 @@ constexpr int kWheelSign = +1;
 constexpr UINT_PTR kFirstFrameTimer = 1;
 constexpr UINT kFirstFramePollMilliseconds = 50;
 
+// How often the dialog looks for retired map threads that have ended.
+constexpr UINT_PTR kRetiredMapTimer = 2;
+constexpr UINT kRetiredMapPollMilliseconds = 50;
+
 }  // namespace
 
 CViewerDlg::CViewerDlg(CWnd* pParent)
@@ -251,6 +255,7 @@ BOOL CViewerDlg::DestroyWindow() {
     if (m_pMapThread != nullptr) m_pMapThread->m_bStop = true;
     StopRedrawThread();
     StopMapThread();
+    ReapRetiredMaps(TRUE);
     return CDialog::DestroyWindow();
 }
 
@@ -277,6 +282,11 @@ void CViewerDlg::StartMapAfterFirstFrame() {
 }
 
 void CViewerDlg::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == kRetiredMapTimer) {
+        ReapRetiredMaps(FALSE);
+        if (m_retiredMaps.empty()) KillTimer(kRetiredMapTimer);
+        return;
+    }
     if (nIDEvent != kFirstFrameTimer) return;
     if (m_pRedrawThread == nullptr || m_pMapThread != nullptr) {
         KillTimer(kFirstFrameTimer);
@@ -315,6 +325,36 @@ void CViewerDlg::StopMapThread() {
     m_pMapThread = nullptr;
 }
 
+BOOL CViewerDlg::RetireMapThread() {
+    // A thread still at work keeps the light field it reads until it has
+    // ended its band, so that opening another light field waits for neither.
+    KillTimer(kFirstFrameTimer);
+    if (m_pMapThread == nullptr) return FALSE;
+    m_pMapThread->m_bStop = true;
+    if (WaitForSingleObject(m_pMapThread->m_hThread, 0) == WAIT_OBJECT_0) {
+        StopMapThread();
+        return FALSE;
+    }
+    m_pMapThread->m_pRetiredLightField.reset(m_pLightField);
+    m_retiredMaps.push_back(m_pMapThread);
+    m_pMapThread = nullptr;
+    SetTimer(kRetiredMapTimer, kRetiredMapPollMilliseconds);
+    return TRUE;
+}
+
+void CViewerDlg::ReapRetiredMaps(BOOL bWait) {
+    for (auto it = m_retiredMaps.begin(); it != m_retiredMaps.end();) {
+        CDisparityMapThread* pThread = *it;
+        if (bWait) AnsweringWait(pThread->m_hThread);
+        if (WaitForSingleObject(pThread->m_hThread, 0) != WAIT_OBJECT_0) {
+            ++it;
+            continue;
+        }
+        delete pThread;  // and the light field it kept
+        it = m_retiredMaps.erase(it);
+    }
+}
+
 BOOL CViewerDlg::PreTranslateMessage(MSG* pMsg) {
     if (m_hAccel != nullptr && TranslateAccelerator(m_hWnd, m_hAccel, pMsg)) return TRUE;
     return CDialog::PreTranslateMessage(pMsg);
@@ -333,11 +373,11 @@ void CViewerDlg::OpenLightField(const std::vector<std::string>& paths) {
         ReportOpenFailure(paths, opened.error);
         return;
     }
-    // Both threads read the light field: they end before the light field goes.
+    // Both threads read the light field: the render thread ends before it
+    // goes, and a map thread still at work takes it along.
     if (m_pMapThread != nullptr) m_pMapThread->m_bStop = true;
     StopRedrawThread();
-    StopMapThread();
-    delete m_pLightField;
+    if (!RetireMapThread()) delete m_pLightField;
     m_pLightField = opened.lightField.release();
     // Where the light field came from: its file or folder, or for views
     // chosen together the folder that holds them.

@@ -81,6 +81,8 @@ private:
     void StartMapAfterFirstFrame();  // waits for the first frame on a timer
     void StartMapThread();
     void StopMapThread();
+    BOOL RetireMapThread();                          // TRUE: the thread keeps the light field until it ends
+    void ReapRetiredMaps(BOOL bWait);                // the retired threads that have ended, or all
     std::optional<DisparityRange> MapRange() const;  // what the map searches; none: no map
     void FocusAt(CPoint point);                      // Focal Distance to what the view shows at point
     void FocusOn(CPoint point);                      // the same, running out of memory by throwing
@@ -104,4 +106,7 @@ private:
     // Makes the disparity map that clicks focus by; owned, null until the
     // first frame and when it cannot start. It reads m_pLightField.
     CDisparityMapThread* m_pMapThread;
+    // Map threads of light fields replaced before their maps were made,
+    // each ending its band with its light field; gone once they have ended.
+    std::vector<CDisparityMapThread*> m_retiredMaps;
 };
