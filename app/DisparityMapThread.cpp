@@ -6,7 +6,9 @@
 #include "app/BandedDisparityMap.h"
 #include "lightfield/LightField.h"
 
-CDisparityMapThread::CDisparityMapThread() : m_pLightField(nullptr), m_bStop(false) { m_bAutoDelete = FALSE; }
+CDisparityMapThread::CDisparityMapThread() : m_pLightField(nullptr), m_bStop(false), m_bFinished(false) {
+    m_bAutoDelete = FALSE;
+}
 
 CDisparityMapThread::~CDisparityMapThread() = default;
 
@@ -24,5 +26,20 @@ BOOL CDisparityMapThread::InitInstance() {
     } catch (const std::exception&) {
         m_pMap.reset();
     }
+    // A light field handed over goes now, with the map nobody will read.
+    std::unique_ptr<CLightField> retired;
+    {
+        std::lock_guard<std::mutex> lock(m_retireMutex);
+        m_bFinished = true;
+        retired = std::move(m_pRetiredLightField);
+    }
+    if (retired) m_pMap.reset();
     return FALSE;
+}
+
+BOOL CDisparityMapThread::Retire(CLightField* pLightField) {
+    std::lock_guard<std::mutex> lock(m_retireMutex);
+    if (m_bFinished) return FALSE;
+    m_pRetiredLightField.reset(pLightField);
+    return TRUE;
 }

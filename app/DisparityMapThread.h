@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "analysis/DisparityMap.h"
 #include "platform/Platform.h"
@@ -31,8 +32,14 @@ public:
 
     std::unique_ptr<DisparityMap> m_pMap;  // the result, once the thread has ended
 
-    // The light field, when the viewer has gone on to another before the
-    // thread ended: kept until the thread and this object go. Only the
-    // user-interface thread touches it.
-    std::unique_ptr<CLightField> m_pRetiredLightField;
+    // Hands the light field over to the thread, when the viewer goes on to
+    // another before the thread has ended: the thread frees it (and its
+    // map) as it ends, so that the memory goes with the thread. FALSE when
+    // the thread has finished its work already: the caller keeps it.
+    BOOL Retire(CLightField* pLightField);
+
+private:
+    std::mutex m_retireMutex;
+    bool m_bFinished;                                   // the work is done; under m_retireMutex
+    std::unique_ptr<CLightField> m_pRetiredLightField;  // handed over; under m_retireMutex
 };

@@ -326,20 +326,19 @@ void CViewerDlg::StopMapThread() {
 }
 
 BOOL CViewerDlg::RetireMapThread() {
-    // A thread still at work keeps the light field it reads until it has
-    // ended its band, so that opening another light field waits for neither.
+    // A thread still at work takes the light field it reads along, to free
+    // it once it has ended its band, so that opening another light field
+    // waits for neither; one that has done its work no longer reads it. The
+    // thread object goes once the thread has ended.
     KillTimer(kFirstFrameTimer);
     if (m_pMapThread == nullptr) return FALSE;
     m_pMapThread->m_bStop = true;
-    if (WaitForSingleObject(m_pMapThread->m_hThread, 0) == WAIT_OBJECT_0) {
-        StopMapThread();
-        return FALSE;
-    }
-    m_pMapThread->m_pRetiredLightField.reset(m_pLightField);
+    const BOOL bTaken = m_pMapThread->Retire(m_pLightField);
+    ReapRetiredMaps(FALSE);
     m_retiredMaps.push_back(m_pMapThread);
     m_pMapThread = nullptr;
-    SetTimer(kRetiredMapTimer, kRetiredMapPollMilliseconds);
-    return TRUE;
+    if (m_retiredMaps.size() == 1) SetTimer(kRetiredMapTimer, kRetiredMapPollMilliseconds);
+    return bTaken;
 }
 
 void CViewerDlg::ReapRetiredMaps(BOOL bWait) {
@@ -350,7 +349,7 @@ void CViewerDlg::ReapRetiredMaps(BOOL bWait) {
             ++it;
             continue;
         }
-        delete pThread;  // and the light field it kept
+        delete pThread;
         it = m_retiredMaps.erase(it);
     }
 }

@@ -106,7 +106,7 @@ private:
     // Makes the disparity map that clicks focus by; owned, null until the
     // first frame and when it cannot start. It reads m_pLightField.
     CDisparityMapThread* m_pMapThread;
-    // Map threads of light fields replaced before their maps were made,
-    // each ending its band with its light field; gone once they have ended.
+    // Map threads of light fields replaced since, each ending its band (and
+    // freeing the light field it took along); gone once they have ended.
     std::vector<CDisparityMapThread*> m_retiredMaps;
 };
