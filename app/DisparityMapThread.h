@@ -15,7 +15,8 @@ class CLightField;
 // it at low priority once the view shows its first frame.
 //
 // The caller sets m_pLightField and m_range, owns the object (m_bAutoDelete
-// is FALSE) and keeps the light field until the thread has ended. m_bStop
+// is FALSE) and keeps the light field until the thread has ended, unless it
+// hands it over with Retire. m_bStop
 // ends the work at the next band. Once m_hThread is signalled, m_pMap holds
 // the map, or nothing when it was stopped, found no parallax or ran out of
 // memory (then clicks focus by a sweep about the point instead).
