@@ -1,17 +1,23 @@
 #include "app/ViewerDlg.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "app/AboutDlg.h"
+#include "app/ClickFocus.h"
+#include "app/DisparityMapThread.h"
 #include "app/IconPlacement.h"
 #include "app/LightFieldOpening.h"
+#include "app/LocalDisparitySweep.h"
 #include "app/SystemCommand.h"
 #include "app/ViewSaving.h"
 #include "app/ViewSteering.h"
 #include "import/LayoutTable.h"
+#include "lightfield/FocusModel.h"
 #include "lightfield/LightField.h"
 #include "render/core/FrameFit.h"
 #include "render/view/RedrawThread.h"
@@ -53,6 +59,15 @@ constexpr int kDragSignY = +1;
 // Distance 10.
 constexpr int kWheelSign = +1;
 
+// How often the dialog looks for the first frame, to start the disparity
+// map after it.
+constexpr UINT_PTR kFirstFrameTimer = 1;
+constexpr UINT kFirstFramePollMilliseconds = 50;
+
+// How often the dialog looks for retired map threads that have ended.
+constexpr UINT_PTR kRetiredMapTimer = 2;
+constexpr UINT kRetiredMapPollMilliseconds = 50;
+
 }  // namespace
 
 CViewerDlg::CViewerDlg(CWnd* pParent)
@@ -64,9 +79,11 @@ CViewerDlg::CViewerDlg(CWnd* pParent)
       m_pRedrawThread(nullptr),
       m_bConvergedView(FALSE),
       m_bDragging(FALSE),
+      m_bDragMoved(FALSE),
       m_nDragStartX(0),
       m_nDragStartY(0),
-      m_nWheelRemainder(0) {}
+      m_nWheelRemainder(0),
+      m_pMapThread(nullptr) {}
 
 CViewerDlg::~CViewerDlg() {
     delete m_pLightField;
@@ -90,6 +107,7 @@ BEGIN_MESSAGE_MAP(CViewerDlg, CDialog)
     ON_WM_LBUTTONUP()
     ON_WM_CAPTURECHANGED()
     ON_WM_MOUSEWHEEL()
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 BOOL CViewerDlg::OnInitDialog() {
@@ -137,6 +155,7 @@ BOOL CViewerDlg::OnInitDialog() {
     SetupSlider(IDC_TRANSLATE_Y_SLIDER, 0, 100, 50, 10);
 
     StartRedrawThread();
+    StartMapAfterFirstFrame();
 
     // TRUE: the dialog manager focuses the first control that takes it.
     return TRUE;
@@ -231,7 +250,11 @@ void CViewerDlg::OnDestroy() {
 }
 
 BOOL CViewerDlg::DestroyWindow() {
+    // Both threads told to stop first, so that their ends overlap.
+    if (m_pMapThread != nullptr) m_pMapThread->m_bStop = true;
     StopRedrawThread();
+    StopMapThread();
+    ReapRetiredMaps(TRUE);
     return CDialog::DestroyWindow();
 }
 
@@ -242,6 +265,92 @@ void CViewerDlg::StopRedrawThread() {
     AnsweringWait(m_pRedrawThread->m_hThread);
     delete m_pRedrawThread;
     m_pRedrawThread = nullptr;
+}
+
+// --- The disparity map -----------------------------------------------------------
+
+std::optional<DisparityRange> CViewerDlg::MapRange() const {
+    // A light field without samples, or whose focus means nothing, needs no map.
+    if (m_pLightField->sampleCount <= 0) return std::nullopt;
+    return FocusedDisparities(FocusTermsOf(*m_pLightField));
+}
+
+void CViewerDlg::StartMapAfterFirstFrame() {
+    // The map waits for the first frame, so that it never slows it down.
+    if (m_pRedrawThread != nullptr && MapRange()) SetTimer(kFirstFrameTimer, kFirstFramePollMilliseconds);
+}
+
+void CViewerDlg::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == kRetiredMapTimer) {
+        ReapRetiredMaps(FALSE);
+        if (m_retiredMaps.empty()) KillTimer(kRetiredMapTimer);
+        return;
+    }
+    if (nIDEvent != kFirstFrameTimer) return;
+    if (m_pRedrawThread == nullptr || m_pMapThread != nullptr) {
+        KillTimer(kFirstFrameTimer);
+        return;
+    }
+    try {
+        if (m_pRedrawThread->GetShownView().pixels.empty()) return;  // no frame yet
+    } catch (const std::bad_alloc&) {
+        return;  // looked at again at the next tick
+    }
+    KillTimer(kFirstFrameTimer);
+    StartMapThread();
+}
+
+void CViewerDlg::StartMapThread() {
+    const std::optional<DisparityRange> range = MapRange();
+    if (!range) return;
+    m_pMapThread = new CDisparityMapThread;
+    m_pMapThread->m_pLightField = m_pLightField;
+    m_pMapThread->m_range = *range;
+    if (!m_pMapThread->CreateThread(0, 0, nullptr)) {
+        // No thread to spare: clicks focus by the sweep about the point.
+        delete m_pMapThread;
+        m_pMapThread = nullptr;
+    }
+}
+
+void CViewerDlg::StopMapThread() {
+    KillTimer(kFirstFrameTimer);
+    if (m_pMapThread == nullptr) return;
+    // It stops at its next band; it sends no messages, but a wait that
+    // answers them costs nothing.
+    m_pMapThread->m_bStop = true;
+    AnsweringWait(m_pMapThread->m_hThread);
+    delete m_pMapThread;
+    m_pMapThread = nullptr;
+}
+
+BOOL CViewerDlg::RetireMapThread() {
+    // A thread still at work takes the light field it reads along, to free
+    // it once it has ended its band, so that opening another light field
+    // waits for neither; one that has done its work no longer reads it. The
+    // thread object goes once the thread has ended.
+    KillTimer(kFirstFrameTimer);
+    if (m_pMapThread == nullptr) return FALSE;
+    m_pMapThread->m_bStop = true;
+    const BOOL bTaken = m_pMapThread->Retire(m_pLightField);
+    ReapRetiredMaps(FALSE);
+    m_retiredMaps.push_back(m_pMapThread);
+    m_pMapThread = nullptr;
+    if (m_retiredMaps.size() == 1) SetTimer(kRetiredMapTimer, kRetiredMapPollMilliseconds);
+    return bTaken;
+}
+
+void CViewerDlg::ReapRetiredMaps(BOOL bWait) {
+    for (auto it = m_retiredMaps.begin(); it != m_retiredMaps.end();) {
+        CDisparityMapThread* pThread = *it;
+        if (bWait) AnsweringWait(pThread->m_hThread);
+        if (WaitForSingleObject(pThread->m_hThread, 0) != WAIT_OBJECT_0) {
+            ++it;
+            continue;
+        }
+        delete pThread;
+        it = m_retiredMaps.erase(it);
+    }
 }
 
 BOOL CViewerDlg::PreTranslateMessage(MSG* pMsg) {
@@ -262,15 +371,18 @@ void CViewerDlg::OpenLightField(const std::vector<std::string>& paths) {
         ReportOpenFailure(paths, opened.error);
         return;
     }
-    // The render thread reads the light field: it ends before the light field goes.
+    // Both threads read the light field: the render thread ends before it
+    // goes, and a map thread still at work takes it along.
+    if (m_pMapThread != nullptr) m_pMapThread->m_bStop = true;
     StopRedrawThread();
-    delete m_pLightField;
+    if (!RetireMapThread()) delete m_pLightField;
     m_pLightField = opened.lightField.release();
     // Where the light field came from: its file or folder, or for views
     // chosen together the folder that holds them.
     m_strLightFieldPath =
         CString(paths.size() == 1 ? paths[0] : std::filesystem::path(paths[0]).parent_path().string());
     StartRedrawThread();
+    StartMapAfterFirstFrame();
 }
 
 void CViewerDlg::ReportOpenFailure(const std::vector<std::string>& paths, const std::string& error) {
@@ -395,6 +507,7 @@ void CViewerDlg::OnLButtonDown(UINT nFlags, CPoint point) {
         return;
     }
     m_bDragging = TRUE;
+    m_bDragMoved = FALSE;
     m_ptDragStart = point;
     m_nDragStartX = SliderPos(IDC_TRANSLATE_X_SLIDER);
     m_nDragStartY = SliderPos(IDC_TRANSLATE_Y_SLIDER);
@@ -405,6 +518,14 @@ void CViewerDlg::OnMouseMove(UINT nFlags, CPoint point) {
     if (!m_bDragging) {
         CDialog::OnMouseMove(nFlags, point);
         return;
+    }
+    // A press becomes a drag once the pointer has moved the drag distance;
+    // from then on the sliders follow it from where it was pressed.
+    if (!m_bDragMoved) {
+        if (std::abs(point.x - m_ptDragStart.x) < GetSystemMetrics(SM_CXDRAG) &&
+            std::abs(point.y - m_ptDragStart.y) < GetSystemMetrics(SM_CYDRAG))
+            return;
+        m_bDragMoved = TRUE;
     }
     const CRect frame = FrameRect();
     CWnd* pX = GetDlgItem(IDC_TRANSLATE_X_SLIDER);
@@ -425,7 +546,48 @@ void CViewerDlg::OnLButtonUp(UINT nFlags, CPoint point) {
         return;
     }
     OnMouseMove(nFlags, point);
+    const BOOL bClick = !m_bDragMoved;
     ReleaseCapture();  // ends the drag, by WM_CAPTURECHANGED
+    if (bClick) FocusAt(m_ptDragStart);
+}
+
+void CViewerDlg::FocusAt(CPoint point) {
+    // Out of memory for the sweep's few rows, the click does nothing.
+    try {
+        FocusOn(point);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void CViewerDlg::FocusOn(CPoint point) {
+    // The light field pixel under the point, and the camera's place.
+    const CRect view = ViewAreaRect();
+    const FittedFrame frame = FitLightFieldFrame(view.Width(), view.Height(), *m_pLightField);
+    const std::optional<LightFieldPoint> pixel =
+        FramePixelToLightField(frame, point.x - view.left - frame.x, point.y - view.top - frame.y,
+                               m_pLightField->sCount, m_pLightField->tCount);
+    const FocusTerms terms = FocusTermsOf(*m_pLightField);
+    const std::optional<DisparityRange> range = FocusedDisparities(terms);
+    if (!pixel || !range) return;
+    const ViewPoint viewPoint =
+        ViewPointOfSliders(*m_pLightField, SliderPos(IDC_TRANSLATE_X_SLIDER), SliderPos(IDC_TRANSLATE_Y_SLIDER));
+    const double rowRatio = RowRatio(*m_pLightField);
+
+    // Its disparity: from the map once it is made, else (or where the map
+    // is unsure all about the point) by a sweep about the point.
+    std::optional<double> disparity;
+    if (m_pMapThread != nullptr && WaitForSingleObject(m_pMapThread->m_hThread, 0) == WAIT_OBJECT_0 &&
+        m_pMapThread->m_pMap)
+        disparity = MapDisparityAt(*m_pMapThread->m_pMap, rowRatio, viewPoint, *pixel);
+    if (!disparity) disparity = LocalSweepDisparity(*m_pLightField, rowRatio, viewPoint, *pixel, *range);
+    const std::optional<int> position = disparity ? NearestFocusPosition(terms, *disparity) : std::nullopt;
+    if (!position) return;
+
+    // The render thread reads both controls with its next pass; focus
+    // means nothing without depth of field.
+    SetSliderPos(IDC_FOCUS_SLIDER, *position);
+    CWnd* pCheck = GetDlgItem(IDC_DOF_CHECK);
+    if (pCheck->SendMessage(BM_GETCHECK, 0, 0) != BST_CHECKED) pCheck->SendMessage(BM_SETCHECK, BST_CHECKED, 0);
 }
 
 void CViewerDlg::OnCaptureChanged(CWnd* pWnd) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/DisparityRange.h"
 #include "platform/Platform.h"
 #include "res/resource.h"
 
+class CDisparityMapThread;
 class CLightField;
 class CRedrawThread;
 struct ShownView;
@@ -15,7 +18,9 @@ struct ShownView;
 // which reads the controls by itself and draws the view area; the dialog
 // reacts to no control. It opens another light field when one is dropped on
 // it or chosen with Ctrl+O, and moves the sliders when the mouse drags the
-// picture or turns its wheel over the view area. Ctrl+S saves the view as
+// picture, clicks it (to focus where it clicks, by the disparity map that a
+// thread of its own makes once the view shows its first frame) or turns its
+// wheel over the view area. Ctrl+S saves the view as
 // PNG and Ctrl+C copies it; its system menu offers these and switches the
 // view between the progressive passes and the converged image.
 class CViewerDlg : public CDialog {
@@ -64,6 +69,7 @@ protected:
     void OnLButtonUp(UINT nFlags, CPoint point);
     void OnCaptureChanged(CWnd* pWnd);
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    void OnTimer(UINT_PTR nIDEvent);
 
     DECLARE_MESSAGE_MAP()
 
@@ -72,6 +78,14 @@ private:
     void SetupSlider(int nID, int nMin, int nMax, int nPos, int nTicFreq);
     void StartRedrawThread();
     void StopRedrawThread();
+    void StartMapAfterFirstFrame();  // waits for the first frame on a timer
+    void StartMapThread();
+    void StopMapThread();
+    BOOL RetireMapThread();                          // TRUE: the thread keeps the light field until it ends
+    void ReapRetiredMaps(BOOL bWait);                // the retired threads that have ended, or all
+    std::optional<DisparityRange> MapRange() const;  // what the map searches; none: no map
+    void FocusAt(CPoint point);                      // Focal Distance to what the view shows at point
+    void FocusOn(CPoint point);                      // the same, running out of memory by throwing
     void ToggleConvergedView();
     CString LightFieldFolder() const;     // where the file dialogs start; empty: the current folder
     BOOL CopyShownView(ShownView& view);  // says why when the view shows nothing to keep
@@ -80,10 +94,19 @@ private:
     int SliderPos(int nID) const;
     void SetSliderPos(int nID, int nPos);
 
-    // A drag across the view: where it started, and the sliders then.
+    // A drag across the view: where it started, and the sliders then. Until
+    // the pointer has moved the desktop's drag distance it is a click.
     BOOL m_bDragging;
+    BOOL m_bDragMoved;
     CPoint m_ptDragStart;
     int m_nDragStartX;
     int m_nDragStartY;
     int m_nWheelRemainder;  // part of a wheel notch not yet stepped
+
+    // Makes the disparity map that clicks focus by; owned, null until the
+    // first frame and when it cannot start. It reads m_pLightField.
+    CDisparityMapThread* m_pMapThread;
+    // Map threads of light fields replaced since, each ending its band (and
+    // freeing the light field it took along); gone once they have ended.
+    std::vector<CDisparityMapThread*> m_retiredMaps;
 };

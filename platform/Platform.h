@@ -47,7 +47,7 @@
 //     DialogTemplate.h template, string, icon and version records; AfxRegisterResources
 //     MessageMap.h     CObject, CRuntimeClass, CCmdTarget, DECLARE/BEGIN/END_MESSAGE_MAP, ON_*
 //   thread/
-//     Thread.h         CWinThread, AnsweringWait, WaitForSingleObject
+//     Thread.h         CWinThread (with its priority and name), AnsweringWait, WaitForSingleObject
 //   window/
 //     Wnd.h            CWnd, CMenu, ::GetDlgItem, ::SendMessage, ::GetClientRect, ::GetDC, ::DrawIcon ...
 //     Dialog.h         CDialog (DoModal and its steps), CDataExchange

@@ -214,6 +214,8 @@ static_assert(TBM_GETPOS == WM_USER, "a trackbar's first message is WM_USER");
 #define SM_CYICON 12
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
+#define SM_CXDRAG 68
+#define SM_CYDRAG 69
 
 // File dialogs (CFileDialog's flags).
 #define OFN_READONLY 0x00000001L

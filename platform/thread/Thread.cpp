@@ -1,5 +1,10 @@
 #include "platform/thread/Thread.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <new>
@@ -17,6 +22,7 @@ namespace {
 // A waitable object: the handle of a thread, signalled once it has ended.
 struct ThreadHandle {
     std::thread thread;
+    pid_t systemId = 0;  // the system's number of the thread, set before CreateThread returns
     std::atomic<bool> signalled{false};
     DWORD exitCode = 0;
     std::mutex mutex;
@@ -93,6 +99,7 @@ BOOL CWinThread::CreateThread(DWORD, UINT, void*) {
         thread = std::thread([this, handle, goSignal, started] {
             // Wait until the creator has stored the handle, then report the start.
             goSignal.wait();
+            handle->systemId = static_cast<pid_t>(::syscall(SYS_gettid));
             t_thread = this;
             started->set_value();
             const int code = InitInstance() ? Run() : ExitInstance();
@@ -117,6 +124,37 @@ BOOL CWinThread::CreateThread(DWORD, UINT, void*) {
     go->set_value();
     startedSignal.wait();
     return TRUE;
+}
+
+BOOL CWinThread::SetThreadPriority(int nPriority) {
+    int nice = 0;
+    switch (nPriority) {
+    case THREAD_PRIORITY_IDLE:
+    case THREAD_PRIORITY_LOWEST: nice = 19; break;
+    case THREAD_PRIORITY_BELOW_NORMAL: nice = 10; break;
+    case THREAD_PRIORITY_NORMAL: nice = 0; break;
+    case THREAD_PRIORITY_ABOVE_NORMAL: nice = -5; break;
+    case THREAD_PRIORITY_HIGHEST: nice = -10; break;
+    case THREAD_PRIORITY_TIME_CRITICAL: nice = -20; break;
+    default: return FALSE;
+    }
+    std::shared_ptr<ThreadHandle> handle = FindHandle(m_hThread);
+    if (!handle) return FALSE;
+    // Under the handle's lock the thread cannot signal its end, so its
+    // number still names it.
+    std::lock_guard<std::mutex> lock(handle->mutex);
+    if (handle->signalled) return FALSE;
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(handle->systemId), nice) == 0 ? TRUE : FALSE;
+}
+
+BOOL CWinThread::SetThreadName(const char* name) {
+    std::shared_ptr<ThreadHandle> handle = FindHandle(m_hThread);
+    if (!handle || name == nullptr) return FALSE;
+    char kept[16] = {};
+    for (std::size_t i = 0; i + 1 < sizeof kept && name[i] != '\0'; ++i) kept[i] = name[i];
+    std::lock_guard<std::mutex> lock(handle->mutex);
+    if (handle->signalled) return FALSE;
+    return ::pthread_setname_np(handle->thread.native_handle(), kept) == 0 ? TRUE : FALSE;
 }
 
 CWinThread* AfxGetThread() { return t_thread; }

@@ -9,6 +9,17 @@
 
 class CWnd;
 
+// Thread priorities, numbered as Win32 numbers them. The system's niceness
+// for each: IDLE and LOWEST 19, BELOW_NORMAL 10, NORMAL 0, ABOVE_NORMAL -5,
+// HIGHEST -10, TIME_CRITICAL -20 (the raised ones need the privilege).
+#define THREAD_PRIORITY_IDLE (-15)
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+
 class CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)
     DECLARE_MESSAGE_MAP()
@@ -21,6 +32,15 @@ public:
     // started, 0 when it could not be started (the object stays the caller's).
     // The flags, stack size and security attributes are accepted and ignored.
     BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0, void* lpSecurityAttrs = nullptr);
+
+    // Sets the running thread's priority, which threads it starts from then
+    // on inherit. FALSE when it has ended, or the system refuses (a raised
+    // priority without the privilege).
+    BOOL SetThreadPriority(int nPriority);
+    // Names the running thread as the system lists it (ps, top; at most 15
+    // bytes are kept), which threads it starts from then on inherit. FALSE
+    // when it has ended.
+    BOOL SetThreadName(const char* name);
 
     virtual BOOL InitInstance();
     // The base Run has no message loop of its own (a worker owns no windows):

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
 
@@ -251,6 +252,14 @@ int GetSystemMetrics(int nIndex) {
     case SM_CYICON: return 32;
     case SM_CXSMICON:
     case SM_CYSMICON: return 16;
+    case SM_CXDRAG:
+    case SM_CYDRAG: {
+        // How far the pointer moves with a button down before a press
+        // becomes a drag: the desktop's distance, in device pixels.
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+        return static_cast<int>(QGuiApplication::styleHints()->startDragDistance() * ratio + 0.5);
+    }
     case SM_CXSCREEN:
     case SM_CYSCREEN: {
         QScreen* screen = QGuiApplication::primaryScreen();

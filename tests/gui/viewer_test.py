@@ -1498,6 +1498,175 @@ class MouseTest(ViewerCase):
             self.assertEndsQuietly(viewer)
 
 
+# A point inside each plane of the sample scene, in the centre view's
+# coordinates (x right, y up, -0.5 to 0.5; the planes as mirelo-sample makes
+# them), and the Focal Distance position whose disparity in focus is nearest
+# to the plane's: near (1 px per camera step) 0, middle (0.5) 5, far (0.25)
+# 10, and the background (0.125), beyond the far end, 10 as well.
+SAMPLE_PLANES = [("near", -0.28, -0.27, 0), ("far", 0.3, 0.3, 10), ("middle", 0.0, -0.2, 5),
+                 ("background", 0.45, -0.45, 10)]
+
+
+def on_picture(frame, x_view, y_view):
+    """The screen point where the picture in frame shows the centre view's
+    point (x_view, y_view): the frame pixel the renderer looks up there."""
+    return (frame.x + round((x_view + 0.5) * frame.width), frame.y + round((0.5 - y_view) * frame.height) - 1)
+
+
+def time_to_look(connection, area, done, what):
+    """Polls the screen in area straight from the X server until done(look)
+    holds: the seconds from now to the first look that does, and that look.
+    Fails after a few seconds with the last look seen."""
+    start = time.monotonic()
+    deadline = start + 10 * SLOWDOWN
+    while True:
+        look = connection.screenshot(area).data
+        if done(look):
+            return time.monotonic() - start, look
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {deadline - start:.0f} s waiting for {what}", look)
+
+
+def focus_slider_looks(viewer):
+    """How the Focal Distance slider looks at each position, focused, each
+    set by its keys; leaves it at 5. Returns the looks and a function that
+    gives the slider's look now."""
+    slider = dialog_rect(viewer, 231, 113, 149, 16)
+
+    def looks():
+        return x.screenshot(slider).data
+    reference = {}
+    for pos in range(11):
+        viewer.key("alt+f", "Home", *["Right"] * pos)
+        reference[pos] = x.wait_for(lambda: looks() if looks() == looks() else None, 10, "a still slider")
+    viewer.key("alt+f", "Home", *["Right"] * 5)
+    x.wait_for(lambda: looks() == reference[5], 10, "the slider at 5")
+    return reference, slider
+
+
+class ClickFocusTest(ViewerCase):
+    """A click on the picture focuses what it shows there: Focal Distance
+    moves to the plane's position within a moment, depth of field comes on,
+    and the view is mirelo-render's at those settings; a drag still moves
+    the camera and leaves the focus."""
+
+    def test_a_click_on_each_plane_focuses_it_by_the_map(self):
+        with Viewer(self.lightfield) as probe:
+            w, h = probe.view.width, probe.view.height
+        converged = {pos: shown(self.lightfield, w, h, "--converged", "--focus", str(pos)) for pos in (0, 5, 10)}
+        pinhole_converged = shown(self.lightfield, w, h, "--converged", "--depth-of-field", "off")
+        with Viewer(self.lightfield) as viewer:
+            viewer.wait_settled()
+            reference, slider = focus_slider_looks(viewer)
+            switch_converged_view(viewer)
+            self.assertViewBecomes(viewer, converged[5], "the converged image at the initial settings")
+            # Depth of field off (Alt+N): the first click switches it on.
+            viewer.key("alt+n")
+            self.assertViewBecomes(viewer, pinhole_converged, "the converged image without depth of field")
+            viewer.key("alt+f")  # the slider focused again, as its looks were taken
+            # The map is made at low priority after the first frame; its
+            # thread and its workers go once it is done.
+            x.wait_for(lambda: not depth_map_threads(viewer), 120 * SLOWDOWN, "the disparity map")
+            f = frame_on_screen(viewer, self.lightfield)
+            connection = x.DirectConnection()
+            took = []
+            try:
+                for name, xv, yv, pos in SAMPLE_PLANES:
+                    x.move_pointer(*on_picture(f, xv, yv))
+                    connection.click()
+                    try:
+                        took.append(time_to_look(connection, slider, lambda look: look == reference[pos],
+                                                 f"Focal Distance {pos}")[0])
+                    except AssertionError as e:
+                        matches = [p for p, r in reference.items() if r == e.args[1]]
+                        self.fail(f"a click on the {name} plane left the slider at {matches or 'unknown'}, "
+                                  f"not {pos}")
+                    self.assertViewBecomes(viewer, converged[pos], f"focused on the {name} plane")
+            finally:
+                connection.close()
+            self.assertClicksQuick(took, "by the map")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+    def test_a_click_before_the_map_is_made_focuses_by_the_sweep(self):
+        # Enough cameras and pixels that the map takes a while.
+        lightfield = sample(self.tmp.name, "many.lf", "17x17", "160x160")
+        with Viewer(lightfield) as viewer:
+            viewer.wait_settled()
+            viewer.key("alt+f")  # the slider focused, as its looks below are taken
+            x.wait_for(lambda: depth_map_threads(viewer), 10 * SLOWDOWN, "the disparity map to be under way")
+            f = frame_on_screen(viewer, lightfield)
+            slider = dialog_rect(viewer, 231, 113, 149, 16)
+            connection = x.DirectConnection()
+            took, looks, during = [], [], []
+            try:
+                for name, xv, yv, pos in SAMPLE_PLANES:
+                    before = connection.screenshot(slider).data
+                    x.move_pointer(*on_picture(f, xv, yv))
+                    during.append(bool(depth_map_threads(viewer)))
+                    connection.click()
+                    took.append(time_to_look(connection, slider, lambda look: look != before,
+                                             f"the slider to move after a click on the {name} plane")[0])
+                    looks.append(x.wait_for(lambda: (lambda a, b: a if a == b else None)(
+                        connection.screenshot(slider).data, connection.screenshot(slider).data), 10, "a still slider"))
+            finally:
+                connection.close()
+            self.assertTrue(during[0], "the premise: the map was still being made at the first click")
+            reference, _ = focus_slider_looks(viewer)
+            for (name, _, _, pos), look in zip(SAMPLE_PLANES, looks):
+                matches = [p for p, r in reference.items() if r == look]
+                self.assertEqual(matches, [pos], f"the slider after a click on the {name} plane")
+            self.assertClicksQuick(took, f"while the map was made ({sum(during)} of {len(during)})")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+    def assertClicksQuick(self, took, how):
+        figures = ", ".join(f"{1000 * t:.0f}" for t in took)
+        print(f"\nms from a click to the slider's move, {how}: {figures}", file=sys.stderr)
+        # The best of the clicks, which a busy machine leaves alone, moves
+        # the slider within 100 ms; none is slow.
+        self.assertLess(min(took), 0.1 * SLOWDOWN, f"ms from click to slider: {figures}")
+        self.assertLess(max(took), 1.0 * SLOWDOWN, f"ms from click to slider: {figures}")
+
+    def test_a_drag_moves_the_camera_and_keeps_the_focus(self):
+        with Viewer(self.lightfield) as viewer:
+            viewer.wait_settled()
+            v = viewer.view
+            reference, slider = focus_slider_looks(viewer)
+            viewer.key("alt+n")
+            self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the pinhole view")
+            viewer.key("alt+f")  # the slider focused again, as its looks were taken
+            f = frame_on_screen(viewer, self.lightfield)
+            # From the near plane, a quarter of the picture to the right: the
+            # camera moves, depth of field stays off and Focal Distance at 5.
+            x0, y0 = on_picture(f, -0.28, -0.27)
+            dx = round(0.25 * f.width)
+            drag(x0, y0, dx, 0)
+            tx = drag_pos(50, dx, f.width, -1)
+            self.assertViewBecomes(viewer, pinhole(self.lightfield, v, "--translate-x", str(tx)),
+                                   f"dragged to translate X {tx}")
+            self.assertEqual(x.screenshot(slider).data, reference[5], "Focal Distance moved with a drag")
+            # A click after the drag, on the near plane (moved by two of its
+            # pixels), focuses it.
+            x.click(x0, y0)
+            x.wait_for(lambda: x.screenshot(slider).data == reference[0], 10 * SLOWDOWN, "Focal Distance 0")
+            viewer.key("Escape")
+            self.assertEndsQuietly(viewer)
+
+
+def depth_map_threads(viewer):
+    """The viewer's threads that make the disparity map."""
+    task = f"/proc/{viewer.process.pid}/task"
+    names = []
+    for t in os.listdir(task):
+        try:
+            with open(f"{task}/{t}/comm") as f:
+                names.append(f.read().strip())
+        except OSError:  # ended meanwhile
+            pass
+    return [n for n in names if n == "mirelo-depth"]
+
+
 def small_quarantine():
     """The environment for a viewer whose resident memory a test measures:
     under AddressSanitizer freed blocks wait in a quarantine (256 MB unless
@@ -1608,6 +1777,8 @@ class ReplaceManyTest(ViewerCase):
                 viewer.drop(files[i % 2])
             viewer.key("alt+n")
             self.assertViewBecomes(viewer, pinhole(files[1], v), "the last file dropped")
+            # The last file's disparity map, a one-off after its first frame.
+            x.wait_for(lambda: not depth_map_threads(viewer), 120 * SLOWDOWN, "the disparity map")
             x.wait_for(lambda: viewer.threads() <= threads, 10,
                        f"the threads to come back to {threads} (now {viewer.threads()})")
             self.assertLess(viewer.status("VmRSS"), resident + 40_000, "kB resident after 50 more replacements")
@@ -1623,7 +1794,10 @@ def cpu_seconds(pid):
 
 
 def cpu_share(viewer, seconds=3.0):
-    """The viewer's processor time over the next seconds of wall time, in cores."""
+    """The viewer's processor time over the next seconds of wall time, in
+    cores, once the disparity map that it makes after the first frame, a
+    one-off at low priority, is made."""
+    x.wait_for(lambda: not depth_map_threads(viewer), 120 * SLOWDOWN, "the disparity map")
     pid = viewer.process.pid
     cpu, start = cpu_seconds(pid), time.monotonic()
     time.sleep(seconds)  # the stretch measured, not a wait for anything

@@ -225,6 +225,7 @@ class DirectConnection:
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         t.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         self.display = x.XOpenDisplay(None)
         if not self.display:
             raise AssertionError(f"cannot connect to the X server {os.environ.get('DISPLAY')}")
@@ -241,6 +242,13 @@ class DirectConnection:
             raise AssertionError(f"no key {key} on this keyboard")
         self.xtest.XTestFakeKeyEvent(self.display, code, 1, 0)
         self.xtest.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.xlib.XSync(self.display, 0)
+
+    def click(self, button=1):
+        """Presses and releases a mouse button where the pointer is; returns
+        once the server has taken both events."""
+        self.xtest.XTestFakeButtonEvent(self.display, button, 1, 0)
+        self.xtest.XTestFakeButtonEvent(self.display, button, 0, 0)
         self.xlib.XSync(self.display, 0)
 
     def screenshot(self, area):

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "platform/Platform.h"
@@ -95,6 +101,56 @@ TEST(Thread, AnsweringWaitWithNoWindowsIsAPlainWait) {
     EXPECT_EQ(AnsweringWait(thread->m_hThread), WAIT_OBJECT_0);  // stays signalled
     delete thread;
     EXPECT_EQ(AnsweringWait(nullptr), WAIT_FAILED);
+}
+
+// The calling thread's niceness and name.
+struct ThreadLook {
+    int nice = 100;
+    std::string name;
+};
+ThreadLook LookOfThisThread() {
+    ThreadLook look;
+    look.nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    char name[16] = {};
+    ::pthread_getname_np(::pthread_self(), name, sizeof name);
+    look.name = name;
+    return look;
+}
+
+// A thread that holds on until released, then looks at itself and at a
+// thread it starts.
+class CLookingThread : public CWinThread {
+public:
+    BOOL InitInstance() override {
+        while (!m_release) std::this_thread::yield();
+        m_own = LookOfThisThread();
+        std::thread([this] { m_child = LookOfThisThread(); }).join();
+        return FALSE;
+    }
+    std::atomic<bool> m_release{false};
+    ThreadLook m_own, m_child;
+};
+
+TEST(Thread, APriorityAndANameHoldForTheThreadAndTheThreadsItStarts) {
+    Watchdog watchdog(10, "a lowered thread did not end");
+    const ThreadLook creator = LookOfThisThread();
+    CLookingThread thread;
+    thread.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(thread.CreateThread());
+    EXPECT_TRUE(thread.SetThreadPriority(THREAD_PRIORITY_LOWEST));
+    EXPECT_FALSE(thread.SetThreadPriority(12345)) << "no such priority";
+    EXPECT_TRUE(thread.SetThreadName("a name longer than fifteen bytes"));
+    thread.m_release = true;
+    EXPECT_EQ(WaitForSingleObject(thread.m_hThread, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(thread.m_own.nice, 19);
+    EXPECT_EQ(thread.m_child.nice, 19);
+    EXPECT_EQ(thread.m_own.name, "a name longer t");
+    EXPECT_EQ(thread.m_child.name, "a name longer t");
+    EXPECT_FALSE(thread.SetThreadPriority(THREAD_PRIORITY_NORMAL)) << "the thread has ended";
+    EXPECT_FALSE(thread.SetThreadName("late")) << "the thread has ended";
+    const ThreadLook after = LookOfThisThread();
+    EXPECT_EQ(after.nice, creator.nice) << "the creator keeps its own";
+    EXPECT_EQ(after.name, creator.name);
 }
 
 TEST(Thread, MessagesToWindowsThatDoNotExistGiveZeroAtOnce) {
