@@ -18,12 +18,6 @@ constexpr double kMaxBandWork = 4.0e9;
 // As the map spaces its trials: a quarter pixel at the outermost camera.
 constexpr double kStepAtEdge = 0.25;
 
-DisparityOptions CentreViewOptions(const DisparityRange& range) {
-    DisparityOptions options;
-    options.range = range;
-    return options;
-}
-
 // The light field of rows [first, last) of every view of field, moving
 // as many pixels down per camera step as the whole views do.
 std::unique_ptr<CLightField> BandOf(const CLightField& field, std::int32_t first, std::int32_t last) {
@@ -52,6 +46,15 @@ std::unique_ptr<CLightField> BandOf(const CLightField& field, std::int32_t first
 
 }  // namespace
 
+DisparityOptions BandedMapOptions(const DisparityRange& range) {
+    DisparityOptions options;
+    options.range = range;
+    options.stepAtEdge = kStepAtEdge;
+    options.semiGlobal = false;
+    options.edgeMedian = false;
+    return options;
+}
+
 std::int32_t BandMargin(const CLightField& field, const DisparityRange& range) {
     std::int32_t u = 0, v = 0;
     ReferenceCamera(field, 0.0f, 0.0f, u, v);
@@ -77,7 +80,7 @@ std::optional<DisparityMap> BandedDisparityMap(const CLightField& field, const D
     if (bandWork > kMaxBandWork) return std::nullopt;
 
     std::string why;
-    if (field.tCount <= bandRows + 2 * margin) return ComputeDisparityMap(field, CentreViewOptions(range), why);
+    if (field.tCount <= bandRows + 2 * margin) return ComputeDisparityMap(field, BandedMapOptions(range), why);
 
     DisparityMap map;
     map.width = field.sCount;
@@ -92,7 +95,7 @@ std::optional<DisparityMap> BandedDisparityMap(const CLightField& field, const D
         std::optional<DisparityMap> band;
         {
             const std::unique_ptr<CLightField> rows = BandOf(field, first, last);
-            band = ComputeDisparityMap(*rows, CentreViewOptions(range), why);
+            band = ComputeDisparityMap(*rows, BandedMapOptions(range), why);
         }
         if (!band) return std::nullopt;
         // The band's mapped rows, away from its edges.

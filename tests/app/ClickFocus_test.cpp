@@ -165,10 +165,8 @@ TEST_F(ClickFocusOnSample, TheBandedMapIsTheWholeMapAndReadsEachPlane) {
     ASSERT_LT(4 * BandMargin(field, s_range), field.tCount) << "the premise: more than one band";
     const std::optional<DisparityMap> banded = BandedDisparityMap(field, s_range, go);
     ASSERT_TRUE(banded);
-    DisparityOptions options;
-    options.range = s_range;
     std::string why;
-    const std::optional<DisparityMap> whole = ComputeDisparityMap(field, options, why);
+    const std::optional<DisparityMap> whole = ComputeDisparityMap(field, BandedMapOptions(s_range), why);
     ASSERT_TRUE(whole) << why;
     ASSERT_EQ(banded->disparity.size(), whole->disparity.size());
     double worst = 0.0;

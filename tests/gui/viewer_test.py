@@ -1781,7 +1781,8 @@ class ReplaceManyTest(ViewerCase):
             x.wait_for(lambda: not depth_map_threads(viewer), 120 * SLOWDOWN, "the disparity map")
             x.wait_for(lambda: viewer.threads() <= threads, 10,
                        f"the threads to come back to {threads} (now {viewer.threads()})")
-            self.assertLess(viewer.status("VmRSS"), resident + 40_000, "kB resident after 50 more replacements")
+            growth = int(os.environ.get("MIRELO_TEST_GROWTH_KB", "40000"))
+            self.assertLess(viewer.status("VmRSS"), resident + growth, "kB resident after 50 more replacements")
             viewer.key("Escape")
             self.assertEndsQuietly(viewer)
 
