@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BlackPng.h"
 #include "PackScene.h"
 #include "ToolRun.h"
 
@@ -106,6 +107,10 @@ TEST(PackDetectedLayouts, PixelsThatCannotTellAskForTheOption) {
     WriteTestPng(noise, Noise(120, 96));
     WriteTestPng(flat, RgbImage{90, 60, std::vector<Rgb8>(90 * 60, Rgb8{40, 80, 120})});
     WriteTestPng(lenslet, SceneLenslet(SampleGrid{20, 18, 9, 9}));
+    // An image no light field could hold is refused from its header, not
+    // decoded to look into.
+    const std::string huge = dir.File("huge.png");
+    ASSERT_TRUE(WriteBlackPng(huge, 30000, 30000, 1));
     const struct {
         std::string image;
         std::vector<std::string> options;
@@ -119,6 +124,10 @@ TEST(PackDetectedLayouts, PixelsThatCannotTellAskForTheOption) {
          {},
          flat + " is one image whose pixels do not tell how its views are laid out: give it with "
                 "--mosaic UxV or --lenslet N"},
+        {huge,
+         {},
+         huge + " declares 30000 x 30000 pixels: decoded, that is 2700000000 sample bytes, more than a light "
+                "field holds (2147483647)"},
         {noise,
          {"--layout", "lenslet"},
          "the lenslet layout of " + noise + " needs its pitch, which its pixels do not tell: --lenslet N"},
