@@ -22,9 +22,9 @@ void LookUpMany(const CLightField& lightField, const float* s, const float* t, c
 // the pinhole tables split them: pixel k's image column columnIndex[k] (-1 a
 // miss) with the weight columnWeight[k] of its lower sample, the camera
 // weights, and rows that read the same image rows: one row index (image row
-// and lower camera, a hit) and each row's own weight, rowWeights[r]. Output
-// rows far more than the image's rows read each image row through an
-// aperture point several times over; such a run of rows reads its corners
+// and lower camera, a hit) and each row's own weight, rowWeights[r]. A view
+// with several rows to each image row reads the same image rows through one
+// aperture point in several consecutive rows; such a run reads its corners
 // once.
 struct FixedCameraRows {
     const std::int32_t* columnIndex = nullptr;
