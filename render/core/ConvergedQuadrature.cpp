@@ -113,38 +113,61 @@ bool RenderConvergedQuadrature(const CLightField& lightField, const ViewSettings
             }
         }
 
+    // A chunk of rows goes through the points one by one. Through each, the
+    // chunk's consecutive rows that read the same image rows (about as many
+    // as the view has rows to each image row) go together, so that their
+    // corners are read once.
     std::atomic<bool> allocated{true};
     const PassWorkers::RowWork rows = [&](std::int32_t begin, std::int32_t end) {
         try {
-            std::vector<std::int32_t> sums(3 * n);
-            std::vector<std::int32_t> counts(n);
-            for (std::int32_t i = begin; i < end; ++i) {
-                const auto tRow = static_cast<float>(i / double(height));
-                std::fill(sums.begin(), sums.end(), 0);
-                std::fill(counts.begin(), counts.end(), 0);
-                for (std::size_t index = 0; index < points.size(); ++index) {
-                    const Point& p = points[index];
+            const auto chunk = std::size_t(end - begin);
+            std::vector<std::int32_t> sums(3 * n * chunk);  // per row: n reds, n greens, n blues
+            std::vector<std::int32_t> counts(n * chunk);
+            std::vector<std::int32_t> rowIndex(chunk);
+            std::vector<double> rowWeight(chunk);
+            for (std::size_t index = 0; index < points.size(); ++index) {
+                const Point& p = points[index];
+                if (!p.camera) continue;
+                for (std::size_t r = 0; r < chunk; ++r) {
+                    const std::int32_t i = begin + std::int32_t(r);
                     // The shifted image row, as the ray forms it.
+                    const auto tRow = static_cast<float>(i / double(height));
                     const auto tShifted = static_cast<float>(
                         double(tRow) - ((gain * double(p.dv)) / double(lightField.tShiftDivisor)) * 0.5);
-                    FixedCameraRow row;
-                    row.columnIndex = &columnIndex[index * n];
-                    row.columnWeight = &columnWeight[index * n];
                     std::int32_t tLo = 0;
-                    const bool hit = FindAxisCell(grid, 1, 1.0 - double(tShifted), tLo, row.rowWeight) && p.camera;
-                    if (!hit) continue;
-                    row.rowIndex = grid.step[1] * tLo + p.cameraIndex;
-                    row.wu = p.wu;
-                    row.wv = p.wv;
-                    AddFixedCameraRow(grid, row, n, sums.data(), counts.data());
+                    rowWeight[r] = 0.0;
+                    rowIndex[r] = FindAxisCell(grid, 1, 1.0 - double(tShifted), tLo, rowWeight[r])
+                                      ? grid.step[1] * tLo + p.cameraIndex
+                                      : -1;
                 }
-                // Averages truncated, as a pass truncates its own.
-                Rgb8* out = frame + std::size_t(i) * n;
+                for (std::size_t r = 0; r < chunk;) {
+                    std::size_t e = r + 1;
+                    while (e < chunk && rowIndex[e] == rowIndex[r]) ++e;
+                    if (rowIndex[r] >= 0) {
+                        FixedCameraRows run;
+                        run.columnIndex = &columnIndex[index * n];
+                        run.columnWeight = &columnWeight[index * n];
+                        run.rowIndex = rowIndex[r];
+                        run.rowWeights = &rowWeight[r];
+                        run.rows = e - r;
+                        run.wu = p.wu;
+                        run.wv = p.wv;
+                        AddFixedCameraRows(grid, run, n, &sums[3 * n * r], &counts[n * r]);
+                    }
+                    r = e;
+                }
+            }
+            // Averages truncated, as a pass truncates its own.
+            for (std::size_t r = 0; r < chunk; ++r) {
+                const std::int32_t* red = &sums[3 * n * r];
+                const std::int32_t* green = red + n;
+                const std::int32_t* blue = green + n;
+                const std::int32_t* count = &counts[n * r];
+                Rgb8* out = frame + (std::size_t(begin) + r) * n;
                 for (std::size_t j = 0; j < n; ++j)
-                    out[j] = counts[j] == 0 ? kNoSampleGrey
-                                            : Rgb8{std::uint8_t(sums[3 * j] / counts[j]),
-                                                   std::uint8_t(sums[3 * j + 1] / counts[j]),
-                                                   std::uint8_t(sums[3 * j + 2] / counts[j])};
+                    out[j] = count[j] == 0 ? kNoSampleGrey
+                                           : Rgb8{std::uint8_t(red[j] / count[j]), std::uint8_t(green[j] / count[j]),
+                                                  std::uint8_t(blue[j] / count[j])};
             }
         } catch (const std::bad_alloc&) {
             allocated = false;

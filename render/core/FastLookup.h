@@ -18,24 +18,29 @@ struct LookupGrid;
 void LookUpMany(const CLightField& lightField, const float* s, const float* t, const float* u, const float* v,
                 std::size_t n, int interpolation, Rgb8* out, bool* hit);
 
-// One row of lookups through one fixed camera position and image shift, as
+// Rows of lookups through one fixed camera position and image shift, as
 // the pinhole tables split them: pixel k's image column columnIndex[k] (-1 a
-// miss) with the weight columnWeight[k] of its lower sample, the row's index
-// (image row and lower camera; -1 a miss) with its weight, and the camera
-// weights.
-struct FixedCameraRow {
+// miss) with the weight columnWeight[k] of its lower sample, the camera
+// weights, and rows that read the same image rows: one row index (image row
+// and lower camera, a hit) and each row's own weight, rowWeights[r]. A view
+// with several rows to each image row reads the same image rows through one
+// aperture point in several consecutive rows; such a run reads its corners
+// once.
+struct FixedCameraRows {
     const std::int32_t* columnIndex = nullptr;
     const double* columnWeight = nullptr;
-    std::int32_t rowIndex = -1;
-    double rowWeight = 0.0;
+    std::int32_t rowIndex = 0;
+    const double* rowWeights = nullptr;
+    std::size_t rows = 0;
     double wu = 0.0;
     double wv = 0.0;
 };
 
-// Looks up n pixels of such a row as CLightField::Interpolate would, and
-// adds each hit's colour into sums (3 per pixel) and one into counts.
-void AddFixedCameraRow(const LookupGrid& grid, const FixedCameraRow& row, std::size_t n, std::int32_t* sums,
-                       std::int32_t* counts);
+// Looks up n pixels of each such row as CLightField::Interpolate would, and
+// adds row r's hits into its sums, at sums + 3 n r (n reds, then n greens,
+// then n blues), and one into its counts, at counts + n r.
+void AddFixedCameraRows(const LookupGrid& grid, const FixedCameraRows& rows, std::size_t n, std::int32_t* sums,
+                        std::int32_t* counts);
 
 // Blends n sets of four corners with weights a[k] and b[k] as
 // CLightField::Bilerp would.
