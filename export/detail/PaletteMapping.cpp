@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -100,9 +99,20 @@ public:
         return std::all_of(m_slots.begin(), m_slots.end(), [](const AVFrame* slot) { return slot != nullptr; });
     }
 
-    // Maps frames as long as there are any, on the calling thread.
-    void Work(FrameMapper& mapper) {
+    // Maps frames as long as there are any, on the calling thread, in a
+    // graph of its own: the threads build their graphs side by side, and
+    // each frees its graph (paletteuse's colour cache, tens of thousands of
+    // blocks) as soon as no frame is left to map, while the caller still
+    // encodes, rather than all of them on the caller at the end.
+    void Work() {
         try {
+            FrameMapper mapper;
+            if (const int code = mapper.Open(m_job); code < 0) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                Stop(Failure(m_job, code));
+                m_changed.notify_all();
+                return;
+            }
             std::vector<Rgb8> pixels(std::size_t(m_job.width) * std::size_t(m_job.height));
             for (;;) {
                 std::int64_t index = 0;
@@ -214,35 +224,35 @@ bool MapFramesInOrder(const PaletteMappingJob& job, const MappedFrameSink& sink,
         // A graph for each thread; each maps a few frames ahead of the caller.
         const std::int64_t wanted = job.threads > 0 ? job.threads : std::max(1u, std::thread::hardware_concurrency());
         const std::size_t threads = std::size_t(std::max<std::int64_t>(1, std::min(wanted, job.frames)));
-        std::vector<std::unique_ptr<FrameMapper>> mappers;
-        for (std::size_t i = 0; i < threads; ++i) {
-            mappers.push_back(std::make_unique<FrameMapper>());
-            if (const int code = mappers.back()->Open(job); code < 0) {
-                error = Failure(job, code);
-                return false;
-            }
-        }
         MappingRun run(job, 2 * threads);
         if (!run.HasSlots()) {
             error = Failure(job, AVERROR(ENOMEM));
             return false;
         }
+        const auto mapAlone = [&] {
+            FrameMapper mapper;
+            if (const int code = mapper.Open(job); code < 0) {
+                error = Failure(job, code);
+                return false;
+            }
+            return run.MapAlone(mapper, sink, error);
+        };
 
         // One thread maps and encodes in turn; more map while the caller
         // encodes, as many as the system will start.
-        if (threads == 1) return run.MapAlone(*mappers.front(), sink, error);
+        if (threads == 1) return mapAlone();
         std::vector<std::thread> workers;
         workers.reserve(threads);
-        for (const std::unique_ptr<FrameMapper>& mapper : mappers) {
+        for (std::size_t i = 0; i < threads; ++i) {
             try {
-                workers.emplace_back([&run, &mapper] { run.Work(*mapper); });
+                workers.emplace_back([&run] { run.Work(); });
             } catch (const std::system_error&) {
                 break;
             } catch (const std::bad_alloc&) {
                 break;
             }
         }
-        if (workers.empty()) return run.MapAlone(*mappers.front(), sink, error);
+        if (workers.empty()) return mapAlone();
         const bool ok = run.Deliver(sink, error);
         for (std::thread& worker : workers) worker.join();
         return ok;
