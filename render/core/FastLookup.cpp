@@ -147,9 +147,8 @@ void AddFixedCameraRows(const LookupGrid& grid, const FixedCameraRows& rows, std
                 }
             VD result[3];
             for (int c = 0; c < 3; ++c)
-                result[c] = cameras == 1
-                                ? group[0][c]
-                                : BlendChannel(group[0][c], group[1][c], group[2][c], group[3][c], wu, wv);
+                result[c] = cameras == 1 ? group[0][c]
+                                         : BlendChannel(group[0][c], group[1][c], group[2][c], group[3][c], wu, wv);
             AddRowColours(result, hit, count, n, sums + 3 * n * r + k, counts + n * r + k);
         }
     }
