@@ -134,9 +134,8 @@ class Viewer:
                     return int(line.split()[1])
         raise AssertionError(f"no {field} in /proc/{self.process.pid}/status")
 
-    def threads(self):
-        """The viewer's threads, but for the workers of Qt's own thread pool,
-        which come and go on Qt's schedule (they end after 30 s idle)."""
+    def thread_names(self):
+        """The names of the viewer's threads as they are now."""
         task = f"/proc/{self.process.pid}/task"
         names = []
         for t in os.listdir(task):
@@ -145,7 +144,12 @@ class Viewer:
                     names.append(f.read().strip())
             except OSError:  # ended meanwhile
                 pass
-        return sum(1 for n in names if n != "Thread (pooled)")
+        return names
+
+    def threads(self):
+        """The viewer's threads, but for the workers of Qt's own thread pool,
+        which come and go on Qt's schedule (they end after 30 s idle)."""
+        return sum(1 for n in self.thread_names() if n != "Thread (pooled)")
 
     def wait_exit(self, timeout=10):
         """The exit status; what the program wrote is kept in self.output."""
@@ -1656,15 +1660,7 @@ class ClickFocusTest(ViewerCase):
 
 def depth_map_threads(viewer):
     """The viewer's threads that make the disparity map."""
-    task = f"/proc/{viewer.process.pid}/task"
-    names = []
-    for t in os.listdir(task):
-        try:
-            with open(f"{task}/{t}/comm") as f:
-                names.append(f.read().strip())
-        except OSError:  # ended meanwhile
-            pass
-    return [n for n in names if n == "mirelo-depth"]
+    return [n for n in viewer.thread_names() if n == "mirelo-depth"]
 
 
 def small_quarantine():
