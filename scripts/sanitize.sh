@@ -22,11 +22,13 @@ thread)
   # Two viewer tests stay out: the thread sanitizer makes their long renders
   # and their 16 s import about ten times slower, past the waits they are
   # built around. So does the converged renderer's accuracy table, whose
-  # long progressive runs take half a minute a case under it; the
-  # renderer's threads are checked by its own tests, which run. Every other
-  # core, window and viewer test runs.
+  # long progressive runs take half a minute a case under it, and the
+  # disparity map's quality table, which maps five scenes method by method
+  # (16 s in a plain build, past its 300 s under it); the renderer's and the
+  # map's threads are checked by their own tests, which run. Every other
+  # core, analysis, window and viewer test runs.
   build=build-tsan sanitizers=thread
-  labels=(-L 'core|analysis|export|platform|gui' -E 'gui[.]viewer[.](ViewRenderTest|SlowLoadTest)|ConvergedAccuracy[.]')
+  labels=(-L 'core|analysis|export|platform|gui' -E 'gui[.]viewer[.](ViewRenderTest|SlowLoadTest)|ConvergedAccuracy[.]|DisparityMap[.]QualityOnScenesOfKnownDepth')
   targets=(--target mirelo mirelo-render mirelo-sample mirelo-pack mirelo_core_tests mirelo_analysis_tests mirelo_export_tests mirelo_platform_tests
     mirelo_platform_gui_tests)
   ;;
