@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchFiles.h"
+#include "BenchSettings.h"
 #include "analysis/DisparityMap.h"
 #include "lightfield/LightField.h"
 #include "render/core/AllInFocus.h"
@@ -22,17 +23,6 @@
 namespace {
 
 constexpr std::int32_t kSize = 320;
-
-ViewSettings WidestAperture() {
-    ViewSettings settings;
-    settings.depthOfField = DepthOfFieldFromPosition(1);
-    settings.focalDistance = FocalDistanceFromPosition(5);
-    settings.translateX = TranslateFromPosition(50);
-    settings.translateY = TranslateFromPosition(50);
-    settings.interpolationEnabled = 1;
-    settings.depthOfFieldEnabled = 1;
-    return settings;
-}
 
 const DisparityMap& CentreMap() {
     static const DisparityMap map = [] {
@@ -56,7 +46,7 @@ void AllInFocusStack(benchmark::State& state) {
     const CLightField& field = DefaultSample();
     const DisparityMap& map = CentreMap();
     if (map.disparity.empty()) state.SkipWithError("no map");
-    const ViewSettings settings = WidestAperture();
+    const ViewSettings settings = OpeningSettings();
     // The span of the map's confident pixels, as mirelo-render takes it.
     FocusSpan span{1e30, -1e30, AllInFocusStep(field, settings, kSize, kSize)};
     for (std::size_t p = 0; p < map.disparity.size(); ++p)
@@ -78,7 +68,7 @@ BENCHMARK(AllInFocusStack)->Name("AllInFocus/stack")->Unit(benchmark::kMilliseco
 
 void AllInFocusFrame(benchmark::State& state) {
     ConvergedRenderer renderer(kSize, kSize);
-    const ViewSettings settings = WidestAperture();
+    const ViewSettings settings = OpeningSettings();
     for (auto _ : state) {
         if (!renderer.Render(DefaultSample(), settings)) state.SkipWithError("out of memory");
         benchmark::DoNotOptimize(renderer.GetFrame().pixels);

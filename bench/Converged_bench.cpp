@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchFiles.h"
+#include "BenchSettings.h"
 #include "lightfield/ApertureRandom.h"
 #include "lightfield/LightField.h"
 #include "render/core/ConvergedRenderer.h"
@@ -27,23 +28,10 @@ namespace {
 constexpr std::int32_t kViewWidth = 378;  // the viewer's view area
 constexpr std::int32_t kViewHeight = 330;
 
-// The viewer's opening settings: Depth of Field 1 (the widest aperture),
-// Focal Distance 5, the camera in the middle, interpolation on.
-ViewSettings WidestAperture(int depthOfField = 1) {
-    ViewSettings settings;
-    settings.depthOfField = DepthOfFieldFromPosition(depthOfField);
-    settings.focalDistance = FocalDistanceFromPosition(5);
-    settings.translateX = TranslateFromPosition(50);
-    settings.translateY = TranslateFromPosition(50);
-    settings.interpolationEnabled = 1;
-    settings.depthOfFieldEnabled = 1;
-    return settings;
-}
-
 void RenderConverged(benchmark::State& state, const CLightField& lightField, std::int32_t width, std::int32_t height,
                      int threads, int depthOfField = 1) {
     ConvergedRenderer renderer(width, height, threads);
-    const ViewSettings settings = WidestAperture(depthOfField);
+    const ViewSettings settings = OpeningSettings(depthOfField);
     for (auto _ : state) {
         if (!renderer.Render(lightField, settings)) state.SkipWithError("out of memory");
         benchmark::DoNotOptimize(renderer.GetFrame().pixels);
@@ -58,7 +46,7 @@ BENCHMARK(ConvergedViewerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ProgressiveViewerPass(benchmark::State& state) {
     const CLightField& lightField = DefaultSample();
-    const ViewSettings settings = WidestAperture();
+    const ViewSettings settings = OpeningSettings();
     ApertureRandom::Seed(1);
     ProgressiveRenderer renderer(kViewWidth, kViewHeight, 0);
     for (auto _ : state) {

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchFiles.h"
+#include "BenchSettings.h"
 #include "lightfield/ApertureRandom.h"
 #include "lightfield/LightField.h"
 #include "render/core/ProgressiveRenderer.h"
@@ -28,18 +29,6 @@ constexpr std::int32_t kHeight = 330;
 // on one thread per core.
 enum class Pass { Reference = 0, FastOneThread = 1, FastAllCores = 2 };
 
-// The viewer's opening settings, with its two switches as given.
-ViewSettings OpeningSettings(bool interpolation, bool depthOfField) {
-    ViewSettings settings;
-    settings.depthOfField = DepthOfFieldFromPosition(1);
-    settings.focalDistance = FocalDistanceFromPosition(5);
-    settings.translateX = TranslateFromPosition(50);
-    settings.translateY = TranslateFromPosition(50);
-    settings.interpolationEnabled = std::int32_t(interpolation);
-    settings.depthOfFieldEnabled = std::int32_t(depthOfField);
-    return settings;
-}
-
 void CountPixels(benchmark::State& state, const ProgressiveRenderer& renderer) {
     // Seconds per pixel (shown with an SI prefix: "n" is nanoseconds).
     const double pixels = double(kWidth) * double(kHeight);
@@ -51,7 +40,7 @@ void CountPixels(benchmark::State& state, const ProgressiveRenderer& renderer) {
 
 void RenderPass(benchmark::State& state) {
     const CLightField& lightField = DefaultSample();
-    const ViewSettings settings = OpeningSettings(state.range(0) != 0, state.range(1) != 0);
+    const ViewSettings settings = OpeningSettings(1, state.range(0) != 0, state.range(1) != 0);
     const auto pass = Pass(state.range(2));
 
     ApertureRandom::Seed(1);
@@ -74,7 +63,7 @@ BENCHMARK(RenderPass)
 
 void RenderPassFootprint(benchmark::State& state) {
     const CLightField& lightField = SampleOfImageSize(std::int32_t(state.range(0)));
-    const ViewSettings settings = OpeningSettings(true, true);
+    const ViewSettings settings = OpeningSettings();
     ApertureRandom::Seed(1);
     ProgressiveRenderer renderer(kWidth, kHeight, std::int32_t(state.range(1)));
     for (auto _ : state) {
