@@ -22,16 +22,8 @@ constexpr double kStepAtEdge = 0.25;
 // as many pixels down per camera step as the whole views do.
 std::unique_ptr<CLightField> BandOf(const CLightField& field, std::int32_t first, std::int32_t last) {
     const std::int32_t rows = last - first;
-    LightFieldHeader header;
-    header.sCount = field.sCount;
+    LightFieldHeader header = field.Header();
     header.tCount = rows;
-    header.uCount = field.uCount;
-    header.vCount = field.vCount;
-    header.refocusDivisor = field.refocusDivisor;
-    header.refocusNumerator = field.refocusNumerator;
-    header.focusScale = field.focusScale;
-    header.apertureScale = field.apertureScale;
-    header.sShiftDivisor = field.sShiftDivisor;
     // The divisor turns a shift into a share of the rows' span.
     header.tShiftDivisor = float(double(field.tShiftDivisor) * double(rows - 1) / double(field.tCount - 1));
 

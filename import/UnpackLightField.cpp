@@ -137,17 +137,7 @@ bool Unpack(const std::string& path, const std::string& folder, const UnpackOpti
         return false;
     }
     const CLightField& lf = *lightField;
-    LightFieldHeader header;
-    header.sCount = lf.sCount;
-    header.tCount = lf.tCount;
-    header.uCount = lf.uCount;
-    header.vCount = lf.vCount;
-    header.refocusDivisor = lf.refocusDivisor;
-    header.refocusNumerator = lf.refocusNumerator;
-    header.focusScale = lf.focusScale;
-    header.apertureScale = lf.apertureScale;
-    header.sShiftDivisor = lf.sShiftDivisor;
-    header.tShiftDivisor = lf.tShiftDivisor;
+    const LightFieldHeader header = lf.Header();
     error = Uncarried(path, lf, header);
     if (!error.empty()) return false;
     // A file is never written into a folder, a FIFO or a device in its place.

@@ -91,6 +91,21 @@ CLightField::CLightField(std::FILE* file, const std::string& name, LightFieldLoa
 
 CLightField::~CLightField() = default;
 
+LightFieldHeader CLightField::Header() const {
+    LightFieldHeader header;
+    header.sCount = sCount;
+    header.tCount = tCount;
+    header.uCount = uCount;
+    header.vCount = vCount;
+    header.refocusDivisor = refocusDivisor;
+    header.refocusNumerator = refocusNumerator;
+    header.focusScale = focusScale;
+    header.apertureScale = apertureScale;
+    header.sShiftDivisor = sShiftDivisor;
+    header.tShiftDivisor = tShiftDivisor;
+    return header;
+}
+
 CLightField::CLightField(const LightFieldHeader& header, const Rgb8* samples, std::size_t count) {
     MakeEmpty();
     if (CheckLightFieldCounts(header) != LightFieldCountsCheck::Valid) return;

@@ -57,6 +57,9 @@ public:
     CLightField(const CLightField&) = delete;
     CLightField& operator=(const CLightField&) = delete;
 
+    // The counts and floats as a file's header holds them.
+    LightFieldHeader Header() const;
+
     // Sample lookup by integer indices, with a bounds test. False (out
     // unchanged) when any index lies outside its axis.
     bool GetSample(std::int32_t s, std::int32_t t, std::int32_t u, std::int32_t v, Rgb8& out) const;
