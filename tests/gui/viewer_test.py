@@ -1466,20 +1466,10 @@ class MouseTest(ViewerCase):
     def test_the_wheel_steps_focal_distance(self):
         with Viewer(self.lightfield) as viewer:
             viewer.wait_settled()
-            slider = dialog_rect(viewer, 231, 113, 149, 16)
-
-            def set_by_keys(pos):
-                viewer.key("alt+f", "Home", *["Right"] * pos)
+            reference, slider = focus_slider_looks(viewer)
 
             def looks():
                 return x.screenshot(slider).data
-            # How the slider looks at each position, focused, set by its keys.
-            reference = {}
-            for pos in range(11):
-                set_by_keys(pos)
-                reference[pos] = x.wait_for(lambda: looks() if looks() == looks() else None, 10, "a still slider")
-            set_by_keys(5)
-            x.wait_for(lambda: looks() == reference[5], 10, "the slider at 5")
             # Over the view.
             x.move_pointer(*viewer.centre())
             # A notch up (button 4) focuses farther.
@@ -1532,17 +1522,24 @@ def time_to_look(connection, area, done, what):
 
 
 def focus_slider_looks(viewer):
-    """How the Focal Distance slider looks at each position, focused, each
-    set by its keys; leaves it at 5. Returns the looks and a function that
-    gives the slider's look now."""
+    """How the Focal Distance slider looks at each position, focused; leaves
+    it at 5. Starts from the viewer as it settles (the slider unfocused, at 5)
+    and presses one key at a time, each look taken once the slider has
+    changed from the last and holds still: a look taken before the viewer
+    has handled its key would be the last position's again. Returns the
+    looks and the slider's area."""
     slider = dialog_rect(viewer, 231, 113, 149, 16)
 
     def looks():
         return x.screenshot(slider).data
-    reference = {}
-    for pos in range(11):
-        viewer.key("alt+f", "Home", *["Right"] * pos)
-        reference[pos] = x.wait_for(lambda: looks() if looks() == looks() else None, 10, "a still slider")
+
+    def after(key, last, what):
+        viewer.key(key)
+        return x.wait_for(lambda: (lambda a, b: a if a == b != last else None)(looks(), looks()), 10, what)
+    focused = after("alt+f", looks(), "the slider to take the focus")
+    reference = {0: after("Home", focused, "the slider at 0")}
+    for pos in range(1, 11):
+        reference[pos] = after("Right", reference[pos - 1], f"the slider at {pos}")
     viewer.key("alt+f", "Home", *["Right"] * 5)
     x.wait_for(lambda: looks() == reference[5], 10, "the slider at 5")
     return reference, slider
@@ -1595,31 +1592,40 @@ class ClickFocusTest(ViewerCase):
     def test_a_click_before_the_map_is_made_focuses_by_the_sweep(self):
         # Enough cameras and pixels that the map takes a while.
         lightfield = sample(self.tmp.name, "many.lf", "17x17", "160x160")
-        with Viewer(lightfield) as viewer:
+        with Viewer(self.lightfield) as viewer:
             viewer.wait_settled()
-            viewer.key("alt+f")  # the slider focused, as its looks below are taken
-            x.wait_for(lambda: depth_map_threads(viewer), 10 * SLOWDOWN, "the disparity map to be under way")
+            w, h = viewer.view.width, viewer.view.height
+            converged = {pos: shown(lightfield, w, h, "--converged", "--focus", str(pos)) for pos in (0, 5, 10)}
+            # The converged view first, then the light field to click on:
+            # its map starts after its first frame.
+            switch_converged_view(viewer)
+            self.assertViewBecomes(viewer, shown(self.lightfield, w, h, "--converged"), "the converged image")
+            viewer.drop(lightfield)
+            x.wait_for(lambda: depth_map_threads(viewer), 20 * SLOWDOWN, "the disparity map to be under way")
             f = frame_on_screen(viewer, lightfield)
             slider = dialog_rect(viewer, 231, 113, 149, 16)
             connection = x.DirectConnection()
-            took, looks, during = [], [], []
+            took, during, before = [], [], None
+
+            def still_slider_not(last):
+                a, b = connection.screenshot(slider).data, connection.screenshot(slider).data
+                return a if a == b != last else None
             try:
                 for name, xv, yv, pos in SAMPLE_PLANES:
-                    before = connection.screenshot(slider).data
+                    # The slider as the last click left it: each click moves
+                    # it, and the view may show the new focus before it.
+                    before = x.wait_for(lambda: still_slider_not(before), 10, "the slider to show the last click")
                     x.move_pointer(*on_picture(f, xv, yv))
                     during.append(bool(depth_map_threads(viewer)))
                     connection.click()
                     took.append(time_to_look(connection, slider, lambda look: look != before,
                                              f"the slider to move after a click on the {name} plane")[0])
-                    looks.append(x.wait_for(lambda: (lambda a, b: a if a == b else None)(
-                        connection.screenshot(slider).data, connection.screenshot(slider).data), 10, "a still slider"))
+                    # The view, not the slider's looks, tells the position:
+                    # exactly the converged image at that focus.
+                    self.assertViewBecomes(viewer, converged[pos], f"focused on the {name} plane")
             finally:
                 connection.close()
             self.assertTrue(during[0], "the premise: the map was still being made at the first click")
-            reference, _ = focus_slider_looks(viewer)
-            for (name, _, _, pos), look in zip(SAMPLE_PLANES, looks):
-                matches = [p for p, r in reference.items() if r == look]
-                self.assertEqual(matches, [pos], f"the slider after a click on the {name} plane")
             self.assertClicksQuick(took, f"while the map was made ({sum(during)} of {len(during)})")
             viewer.key("Escape")
             self.assertEndsQuietly(viewer)
