@@ -25,6 +25,7 @@
 #include "lightfield/LightField.h"
 #include "render/core/ApertureTable.h"
 #include "render/core/FastLookup.h"
+#include "render/core/LookupGrid.h"
 
 namespace {
 
@@ -175,6 +176,87 @@ TEST(FastKernels, LookupMatchesInterpolateAroundGridLinesAndOnNonFiniteCoordinat
                                                 << ", interpolation " << interpolation << ", flat " << flat;
                 }
                 EXPECT_GT(hits, 1000) << "the rays should hit often enough to test the blend";
+            }
+        });
+    }
+}
+
+// The rows of one fixed camera, as the narrow aperture's quadrature forms
+// them: the awkward coordinates of every axis, t sorted so that neighbouring
+// rows share their image rows and go in runs, each run added at once. Every
+// row's sums and counts must be those of its pixels' own lookups.
+TEST(FastKernels, FixedCameraRowsAddTheLookupsOfEachRow) {
+    const ScopedSampleMemory guarded(GuardedSampleMemory());
+    TempDir dir;
+    for (bool flat : {false, true}) {
+        const std::unique_ptr<CLightField> lf = GridLightField(dir, flat);
+        const std::vector<float> s = AxisCoordinates(lf->sCount);
+        std::vector<float> t = AxisCoordinates(lf->tCount);
+        std::sort(t.begin(), t.end(), [](float a, float b) { return a < b || (a == a && b != b); });
+        const std::vector<float> u = AxisCoordinates(lf->uCount), v = AxisCoordinates(lf->vCount);
+        const std::size_t n = s.size(), rows = t.size();
+        ForEachSimdTarget([&] {
+            for (int interpolation : {0, 1}) {
+                const LookupGrid grid = MakeLookupGrid(*lf, interpolation != 0);
+                std::vector<std::int32_t> columnIndex(n);
+                std::vector<double> columnWeight(n);
+                for (std::size_t k = 0; k < n; ++k) {
+                    std::int32_t cell = 0;
+                    columnIndex[k] = FindAxisCell(grid, 0, s[k], cell, columnWeight[k]) ? cell : -1;
+                }
+                int hits = 0, runs = 0;
+                for (std::size_t a = 0; a < u.size(); a += 3)
+                    for (std::size_t b = 0; b < v.size(); b += 2) {
+                        std::int32_t uLo = 0, vLo = 0;
+                        double wu = 0.0, wv = 0.0;
+                        const bool camera = FindAxisCell(grid, 2, u[a], uLo, wu) &&
+                                            FindAxisCell(grid, 3, 1.0 - double(v[b]), vLo, wv);
+                        std::vector<std::int32_t> sums(3 * n * rows), counts(n * rows);
+                        std::vector<std::int32_t> rowIndex(rows, -1);
+                        std::vector<double> rowWeight(rows);
+                        for (std::size_t r = 0; camera && r < rows; ++r) {
+                            std::int32_t tLo = 0;
+                            if (FindAxisCell(grid, 1, 1.0 - double(t[r]), tLo, rowWeight[r]))
+                                rowIndex[r] = grid.step[1] * tLo + grid.step[2] * uLo + grid.step[3] * vLo;
+                        }
+                        for (std::size_t r = 0; r < rows;) {
+                            std::size_t e = r + 1;
+                            while (e < rows && rowIndex[e] == rowIndex[r]) ++e;
+                            if (rowIndex[r] >= 0) {
+                                FixedCameraRows run;
+                                run.columnIndex = columnIndex.data();
+                                run.columnWeight = columnWeight.data();
+                                run.rowIndex = rowIndex[r];
+                                run.rowWeights = &rowWeight[r];
+                                run.rows = e - r;
+                                run.wu = wu;
+                                run.wv = wv;
+                                AddFixedCameraRows(grid, run, n, &sums[3 * n * r], &counts[n * r]);
+                                runs += e - r > 1;
+                            }
+                            r = e;
+                        }
+                        for (std::size_t r = 0; r < rows; ++r)
+                            for (std::size_t k = 0; k < n; ++k) {
+                                Rgb8 colour{0, 0, 0};
+                                const bool hit = lf->Interpolate(s[k], t[r], u[a], v[b], interpolation, colour);
+                                hits += hit;
+                                const std::int32_t* red = &sums[3 * n * r];
+                                const std::int32_t seen[3] = {red[k], red[n + k], red[2 * n + k]};
+                                const std::int32_t expected[3] = {hit ? colour.r : 0, hit ? colour.g : 0,
+                                                                  hit ? colour.b : 0};
+                                ASSERT_EQ(counts[n * r + k], int(hit))
+                                    << "ray " << s[k] << " " << t[r] << " " << u[a] << " " << v[b]
+                                    << ", interpolation " << interpolation << ", flat " << flat;
+                                ASSERT_TRUE(std::equal(seen, seen + 3, expected))
+                                    << "sums " << seen[0] << " " << seen[1] << " " << seen[2] << ", expected "
+                                    << expected[0] << " " << expected[1] << " " << expected[2] << ", ray " << s[k]
+                                    << " " << t[r] << " " << u[a] << " " << v[b]
+                                    << ", interpolation " << interpolation << ", flat " << flat;
+                            }
+                    }
+                EXPECT_GT(hits, 1000) << "the rays should hit often enough to test the blend";
+                EXPECT_GT(runs, 100) << "rows should share their image rows often enough to test the runs";
             }
         });
     }
