@@ -209,8 +209,8 @@ TEST(FastKernels, FixedCameraRowsAddTheLookupsOfEachRow) {
                     for (std::size_t b = 0; b < v.size(); b += 2) {
                         std::int32_t uLo = 0, vLo = 0;
                         double wu = 0.0, wv = 0.0;
-                        const bool camera = FindAxisCell(grid, 2, u[a], uLo, wu) &&
-                                            FindAxisCell(grid, 3, 1.0 - double(v[b]), vLo, wv);
+                        const bool camera =
+                            FindAxisCell(grid, 2, u[a], uLo, wu) && FindAxisCell(grid, 3, 1.0 - double(v[b]), vLo, wv);
                         std::vector<std::int32_t> sums(3 * n * rows), counts(n * rows);
                         std::vector<std::int32_t> rowIndex(rows, -1);
                         std::vector<double> rowWeight(rows);
@@ -246,13 +246,13 @@ TEST(FastKernels, FixedCameraRowsAddTheLookupsOfEachRow) {
                                 const std::int32_t expected[3] = {hit ? colour.r : 0, hit ? colour.g : 0,
                                                                   hit ? colour.b : 0};
                                 ASSERT_EQ(counts[n * r + k], int(hit))
-                                    << "ray " << s[k] << " " << t[r] << " " << u[a] << " " << v[b]
-                                    << ", interpolation " << interpolation << ", flat " << flat;
+                                    << "ray " << s[k] << " " << t[r] << " " << u[a] << " " << v[b] << ", interpolation "
+                                    << interpolation << ", flat " << flat;
                                 ASSERT_TRUE(std::equal(seen, seen + 3, expected))
                                     << "sums " << seen[0] << " " << seen[1] << " " << seen[2] << ", expected "
                                     << expected[0] << " " << expected[1] << " " << expected[2] << ", ray " << s[k]
-                                    << " " << t[r] << " " << u[a] << " " << v[b]
-                                    << ", interpolation " << interpolation << ", flat " << flat;
+                                    << " " << t[r] << " " << u[a] << " " << v[b] << ", interpolation " << interpolation
+                                    << ", flat " << flat;
                             }
                     }
                 EXPECT_GT(hits, 1000) << "the rays should hit often enough to test the blend";
