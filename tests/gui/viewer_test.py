@@ -670,10 +670,15 @@ class KeepingTheViewTest(ViewerCase):
             viewer.wait_settled()
             v = viewer.view
             f = frame_on_screen(viewer, self.lightfield)
-            # The passes start over at Focal Distance 6, from wherever the
-            # aperture generator has got to by then.
+            # Focal Distance 6, seen on the screen once the render thread has
+            # it: the converged image at 6. The passes then start over at 6,
+            # from wherever the aperture generator has got to by then.
+            converged = shown(self.lightfield, v.width, v.height, "--converged", "--focus", "6")
+            switch_converged_view(viewer)
             viewer.key("alt+f", "Right")
-            x.wait_for(lambda: not viewer.view_image().uniform(), 20, "the view at Focal Distance 6")
+            self.assertViewBecomes(viewer, converged, "the converged image at Focal Distance 6")
+            switch_converged_view(viewer)
+            x.wait_for(lambda: viewer.view_image().data != converged.data, 20, "the passes at Focal Distance 6")
             cases = [
                 ("passes", None),
                 ("converged", lambda: switch_converged_view(viewer)),
@@ -686,8 +691,7 @@ class KeepingTheViewTest(ViewerCase):
                     if prepare:
                         prepare()
                     if name == "converged":
-                        self.assertViewBecomes(viewer, shown(self.lightfield, v.width, v.height, "--converged",
-                                                             "--focus", "6"), "the converged image")
+                        self.assertViewBecomes(viewer, converged, "the converged image")
                     elif name == "pinhole":
                         still = pinhole(self.lightfield, v, "--focus", "6")
                         self.assertViewBecomes(viewer, still, "the pinhole view")
