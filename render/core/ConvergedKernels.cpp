@@ -149,6 +149,44 @@ void SumRows(const WeightedRow* rows, std::size_t count, std::size_t n, float* o
     }
 }
 
+// to[x] = sum over the rows r < count of term(r, x), the vector of lanes
+// from x of row r's terms, for the whole vectors of n; returns where they
+// end. Eight vectors at a time stay in registers while every row adds to
+// them, so that each row's setup serves eight and each sum is written once.
+template <class D, class Term>
+std::size_t SumVectors(D d, std::size_t count, std::size_t n, const Term& term, hn::TFromD<D>* to) {
+    const std::size_t lanes = hn::Lanes(d);
+    std::size_t x = 0;
+    for (; x + 8 * lanes <= n; x += 8 * lanes) {
+        auto s0 = hn::Zero(d), s1 = hn::Zero(d), s2 = hn::Zero(d), s3 = hn::Zero(d);
+        auto s4 = hn::Zero(d), s5 = hn::Zero(d), s6 = hn::Zero(d), s7 = hn::Zero(d);
+        for (std::size_t r = 0; r < count; ++r) {
+            s0 = hn::Add(term(r, x), s0);
+            s1 = hn::Add(term(r, x + lanes), s1);
+            s2 = hn::Add(term(r, x + 2 * lanes), s2);
+            s3 = hn::Add(term(r, x + 3 * lanes), s3);
+            s4 = hn::Add(term(r, x + 4 * lanes), s4);
+            s5 = hn::Add(term(r, x + 5 * lanes), s5);
+            s6 = hn::Add(term(r, x + 6 * lanes), s6);
+            s7 = hn::Add(term(r, x + 7 * lanes), s7);
+        }
+        hn::StoreU(s0, d, to + x);
+        hn::StoreU(s1, d, to + x + lanes);
+        hn::StoreU(s2, d, to + x + 2 * lanes);
+        hn::StoreU(s3, d, to + x + 3 * lanes);
+        hn::StoreU(s4, d, to + x + 4 * lanes);
+        hn::StoreU(s5, d, to + x + 5 * lanes);
+        hn::StoreU(s6, d, to + x + 6 * lanes);
+        hn::StoreU(s7, d, to + x + 7 * lanes);
+    }
+    for (; x + lanes <= n; x += lanes) {
+        auto sum = hn::Zero(d);
+        for (std::size_t r = 0; r < count; ++r) sum = hn::Add(sum, term(r, x));
+        hn::StoreU(sum, d, to + x);
+    }
+    return x;
+}
+
 // out[x] = sum over the rows of weight x bytes[x], x < n, for bytes of at
 // most 4 (the cell losses): in 16-bit integers, each weight rounded to a
 // whole multiple of 1 / scale, the multiples summing to at most a quarter
@@ -162,7 +200,6 @@ void SumLossRows(const WeightedRow* rows, std::size_t count, std::size_t n, std:
     const DF df;
     const DI di;
     const hn::Rebind<std::uint16_t, DF> d16f;
-    const std::size_t lanes = hn::Lanes(d16);
     float total = 0.0f;
     for (std::size_t r = 0; r < count; ++r) total += rows[r].weight;
     if (!(total > 0.0f)) {
@@ -185,25 +222,7 @@ void SumLossRows(const WeightedRow* rows, std::size_t count, std::size_t n, std:
     const auto term = [&](std::size_t r, std::size_t x) {
         return hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, rows[r].bytes + x)), hn::Set(d16, multiple[r]));
     };
-    std::size_t x = 0;
-    for (; x + 4 * lanes <= n; x += 4 * lanes) {
-        auto s0 = hn::Zero(d16), s1 = hn::Zero(d16), s2 = hn::Zero(d16), s3 = hn::Zero(d16);
-        for (std::size_t r = 0; r < count; ++r) {
-            s0 = hn::Add(s0, term(r, x));
-            s1 = hn::Add(s1, term(r, x + lanes));
-            s2 = hn::Add(s2, term(r, x + 2 * lanes));
-            s3 = hn::Add(s3, term(r, x + 3 * lanes));
-        }
-        hn::StoreU(s0, d16, to + x);
-        hn::StoreU(s1, d16, to + x + lanes);
-        hn::StoreU(s2, d16, to + x + 2 * lanes);
-        hn::StoreU(s3, d16, to + x + 3 * lanes);
-    }
-    for (; x + lanes <= n; x += lanes) {
-        auto sum = hn::Zero(d16);
-        for (std::size_t r = 0; r < count; ++r) sum = hn::Add(sum, term(r, x));
-        hn::StoreU(sum, d16, to + x);
-    }
+    std::size_t x = SumVectors(d16, count, n, term, to);
     for (; x < n; ++x) {
         std::uint32_t sum = 0;
         for (std::size_t r = 0; r < count; ++r) sum += std::uint32_t(multiples[r]) * rows[r].bytes[x];
@@ -217,22 +236,24 @@ void SumLossRows(const WeightedRow* rows, std::size_t count, std::size_t n, std:
     for (; x < n; ++x) out[x] = float(sums[x]) / scale;
 }
 
-// Splits a row of n interleaved samples into its three channels' lines.
-void Deinterleave(const float* row, std::size_t n, float* r, float* g, float* b) {
+// Splits a row of n interleaved samples, times scale, into its three
+// channels' lines.
+void Deinterleave(const float* row, std::size_t n, float scale, float* r, float* g, float* b) {
     const DF df;
     const std::size_t lanes = hn::Lanes(df);
+    const auto factor = hn::Set(df, scale);
     std::size_t x = 0;
     for (; x + lanes <= n; x += lanes) {
         hn::Vec<DF> vr, vg, vb;
         hn::LoadInterleaved3(df, row + 3 * x, vr, vg, vb);
-        hn::StoreU(vr, df, r + x);
-        hn::StoreU(vg, df, g + x);
-        hn::StoreU(vb, df, b + x);
+        hn::StoreU(hn::Mul(vr, factor), df, r + x);
+        hn::StoreU(hn::Mul(vg, factor), df, g + x);
+        hn::StoreU(hn::Mul(vb, factor), df, b + x);
     }
     for (; x < n; ++x) {
-        r[x] = row[3 * x];
-        g[x] = row[3 * x + 1];
-        b[x] = row[3 * x + 2];
+        r[x] = row[3 * x] * scale;
+        g[x] = row[3 * x + 1] * scale;
+        b[x] = row[3 * x + 2] * scale;
     }
 }
 
@@ -253,7 +274,6 @@ void SumColourRows(const WeightedRow* rows, std::size_t count, std::size_t sCoun
     const DF df;
     const DI di;
     const hn::Rebind<std::uint16_t, DF> d16f;
-    const std::size_t lanes = hn::Lanes(d16);
     float total = 0.0f, largest = 0.0f;
     for (std::size_t r = 0; r < count; ++r) {
         total += std::max(0.0f, rows[r].weight);
@@ -269,7 +289,7 @@ void SumColourRows(const WeightedRow* rows, std::size_t count, std::size_t sCoun
     const float scale = std::min(budget / total, 32767.0f / largest);
     if (!(scale * total >= 16384.0f)) {
         SumRows(rows, count, n, scratch);
-        Deinterleave(scratch, sCount, line[0], line[1], line[2]);
+        Deinterleave(scratch, sCount, 1.0f, line[0], line[1], line[2]);
         return;
     }
     multiples.resize(count);
@@ -286,25 +306,7 @@ void SumColourRows(const WeightedRow* rows, std::size_t count, std::size_t sCoun
         const auto b = hn::ShiftLeft<7>(hn::PromoteTo(d16, hn::LoadU(d8, rows[r].bytes + x)));
         return hn::MulFixedPoint15(b, hn::Set(d16, multiple[r]));
     };
-    std::size_t x = 0;
-    for (; x + 4 * lanes <= n; x += 4 * lanes) {
-        auto s0 = hn::Zero(d16), s1 = hn::Zero(d16), s2 = hn::Zero(d16), s3 = hn::Zero(d16);
-        for (std::size_t r = 0; r < count; ++r) {
-            s0 = hn::Add(s0, term(r, x));
-            s1 = hn::Add(s1, term(r, x + lanes));
-            s2 = hn::Add(s2, term(r, x + 2 * lanes));
-            s3 = hn::Add(s3, term(r, x + 3 * lanes));
-        }
-        hn::StoreU(s0, d16, to + x);
-        hn::StoreU(s1, d16, to + x + lanes);
-        hn::StoreU(s2, d16, to + x + 2 * lanes);
-        hn::StoreU(s3, d16, to + x + 3 * lanes);
-    }
-    for (; x + lanes <= n; x += lanes) {
-        auto sum = hn::Zero(d16);
-        for (std::size_t r = 0; r < count; ++r) sum = hn::Add(sum, term(r, x));
-        hn::StoreU(sum, d16, to + x);
-    }
+    std::size_t x = SumVectors(d16, count, n, term, to);
     for (; x < n; ++x) {
         std::int32_t sum = 0;
         for (std::size_t r = 0; r < count; ++r) sum += (rows[r].bytes[x] * 128 * multiple[r] + 16384) >> 15;
@@ -484,9 +486,50 @@ void SumAndSplit(GroupRow& row, std::size_t sCount) {
                   lines);
 }
 
+// The loss lines are negated, so that resampling them adds the losses to
+// the colour sums as they are to be taken off.
 void SumLossesAndSplit(GroupRow& row, std::size_t sCount) {
     SumLossRows(row.terms.data(), row.terms.size(), 3 * sCount, row.multiples, row.integerSums, row.sums.data());
-    Deinterleave(row.sums.data(), sCount, row.Line(0), row.Line(1), row.Line(2));
+    Deinterleave(row.sums.data(), sCount, -1.0f, row.Line(0), row.Line(1), row.Line(2));
+}
+
+// out[j] = the channels' sums over total, plus lift, truncated to bytes
+// and clamped to [0, 255], j < n; grey where total is 0. One reciprocal a
+// pixel serves its three channels.
+void WriteMeans(const float* r, const float* g, const float* b, const float* total, std::size_t n, float lift,
+                Rgb8* out) {
+    const DF df;
+    const DI di;
+    const hn::Rebind<std::uint8_t, DF> d8;
+    const std::size_t lanes = hn::Lanes(df);
+    const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f), top = hn::Set(df, 255.0f), up = hn::Set(df, lift);
+    const auto grey = hn::Set(di, kNoSampleGrey.r);
+    static_assert(kNoSampleGrey.r == kNoSampleGrey.g && kNoSampleGrey.g == kNoSampleGrey.b, "one grey level");
+    std::size_t j = 0;
+    for (; j + lanes <= n; j += lanes) {
+        const auto weight = hn::LoadU(df, total + j);
+        const auto hit = hn::Gt(weight, zero);
+        // Pixels without weight divide by one, so that every lane stays finite.
+        const auto inverse = hn::Div(one, hn::IfThenElse(hit, weight, one));
+        const auto whole = hn::RebindMask(di, hit);
+        const auto channel = [&](const float* sums) {
+            const auto mean = hn::Min(top, hn::Max(zero, hn::MulAdd(hn::LoadU(df, sums + j), inverse, up)));
+            return hn::DemoteTo(d8, hn::IfThenElse(whole, hn::ConvertTo(di, mean), grey));
+        };
+        hn::StoreInterleaved3(channel(r), channel(g), channel(b), d8, reinterpret_cast<std::uint8_t*>(out + j));
+    }
+    for (; j < n; ++j) {
+        if (!(total[j] > 0.0f)) {
+            out[j] = kNoSampleGrey;
+            continue;
+        }
+        const float inverse = 1.0f / total[j];
+        const auto mean = [&](float sum) {
+            // Clamped to [0, 255], where conversion truncates as floor does.
+            return static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, sum * inverse + lift)));
+        };
+        out[j] = Rgb8{mean(r[j]), mean(g[j]), mean(b[j])};
+    }
 }
 
 // A group's rows read its cameras' source rows at many places at once, more
@@ -501,8 +544,8 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
     const std::size_t sCount = std::size_t(plan.sCount);
     const std::size_t rows = std::size_t(rowEnd - rowBegin);
     const bool losses = plan.interpolate;
-    // The frame's sums, channel by channel: colour, then the losses.
-    const std::size_t planes = losses ? 6 : 3;
+    // The frame's sums, channel by channel: colour less the losses.
+    constexpr std::size_t planes = 3;
     // Each thread keeps its working memory from chunk to chunk and frame to
     // frame: a chunk's sums are too large for the heap to keep, and mapping
     // them afresh each time costs every thread page faults.
@@ -588,7 +631,7 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
             if (!loss.terms.empty()) {
                 SumLossesAndSplit(loss, sCount);
                 const float* const lossLines[3] = {loss.Line(0), loss.Line(1), loss.Line(2)};
-                float* const lossPlanes[3] = {plane(3, row), plane(4, row), plane(5, row)};
+                float* const lossPlanes[3] = {plane(0, row), plane(1, row), plane(2, row)};
                 ResampleAdd(lossLines, &plan.cellColumns.first[group.cellColumn.positions],
                             &plan.cellColumns.weight[group.cellColumn.weights], group.cellColumn.taps, width,
                             lossPlanes);
@@ -600,25 +643,9 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
     // truncates its averages. A hair more keeps a mean that is exactly a
     // whole level from falling to the level below.
     constexpr float kLift = 1.0f / 256.0f;
-    for (std::size_t row = 0; row < rows; ++row) {
-        Rgb8* out = frame + (std::size_t(rowBegin) + row) * width;
-        for (std::size_t j = 0; j < width; ++j) {
-            const float total = weight[row * width + j];
-            if (!(total > 0.0f)) {
-                out[j] = kNoSampleGrey;
-                continue;
-            }
-            std::uint8_t channel[3];
-            for (std::size_t ch = 0; ch < 3; ++ch) {
-                float sum = plane(ch, row)[j];
-                if (losses) sum -= plane(3 + ch, row)[j];
-                const float mean = sum / total + kLift;
-                // Clamped to [0, 255], where conversion truncates as floor does.
-                channel[ch] = static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, mean)));
-            }
-            out[j] = Rgb8{channel[0], channel[1], channel[2]};
-        }
-    }
+    for (std::size_t row = 0; row < rows; ++row)
+        WriteMeans(plane(0, row), plane(1, row), plane(2, row), &weight[row * width], width, kLift,
+                   frame + (std::size_t(rowBegin) + row) * width);
 }
 
 const char* ConvergedKernelTarget() { return hwy::TargetName(HWY_TARGET); }
