@@ -187,53 +187,27 @@ std::size_t SumVectors(D d, std::size_t count, std::size_t n, const Term& term, 
     return x;
 }
 
-// out[x] = sum over the rows of weight x bytes[x], x < n, for bytes of at
-// most 4 (the cell losses): in 16-bit integers, each weight rounded to a
-// whole multiple of 1 / scale, the multiples summing to at most a quarter
-// of 65535 so that no sum overflows, then back to float. Each row's rounding
-// moves the mean loss by at most an eight-thousandth of a level; where
-// there are too many rows for that, the sum is in float.
-void SumLossRows(const WeightedRow* rows, std::size_t count, std::size_t n, std::vector<std::uint16_t>& multiples,
-                 std::vector<std::uint16_t>& sums, float* out) {
-    const hn::ScalableTag<std::uint16_t> d16;
-    const hn::Rebind<std::uint8_t, decltype(d16)> d8;
+// Splits the sums of a row of sCount interleaved samples, each times unit,
+// into the three channels' lines.
+void SplitSums(const std::uint16_t* sums, std::size_t sCount, float unit, float* const line[3]) {
     const DF df;
     const DI di;
-    const hn::Rebind<std::uint16_t, DF> d16f;
-    float total = 0.0f;
-    for (std::size_t r = 0; r < count; ++r) total += rows[r].weight;
-    if (!(total > 0.0f)) {
-        std::fill(out, out + n, 0.0f);
-        return;
-    }
-    // Rounding adds at most half a unit to each multiple.
-    const float budget = 65535.0f / 4.0f - 0.5f * float(count) - 1.0f;
-    if (budget < 8192.0f) {
-        SumRows(rows, count, n, out);
-        return;
-    }
-    const float scale = budget / total;
-    multiples.resize(count);
-    for (std::size_t r = 0; r < count; ++r)
-        multiples[r] = static_cast<std::uint16_t>(std::max(0.0f, rows[r].weight) * scale + 0.5f);
-    sums.resize(n);
-    std::uint16_t* const to = sums.data();
-    const std::uint16_t* const multiple = multiples.data();
-    const auto term = [&](std::size_t r, std::size_t x) {
-        return hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, rows[r].bytes + x)), hn::Set(d16, multiple[r]));
-    };
-    std::size_t x = SumVectors(d16, count, n, term, to);
-    for (; x < n; ++x) {
-        std::uint32_t sum = 0;
-        for (std::size_t r = 0; r < count; ++r) sum += std::uint32_t(multiples[r]) * rows[r].bytes[x];
-        sums[x] = static_cast<std::uint16_t>(sum);
-    }
+    const hn::Rebind<std::uint16_t, DF> d16;
     const std::size_t floats = hn::Lanes(df);
-    const auto unit = hn::Set(df, 1.0f / scale);
-    x = 0;
-    for (; x + floats <= n; x += floats)
-        hn::StoreU(hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d16f, &sums[x]))), unit), df, out + x);
-    for (; x < n; ++x) out[x] = float(sums[x]) / scale;
+    const auto vunit = hn::Set(df, unit);
+    const auto toFloat = [&](hn::Vec<decltype(d16)> v) {
+        return hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, v)), vunit);
+    };
+    std::size_t x = 0;
+    for (; x + floats <= sCount; x += floats) {
+        hn::Vec<decltype(d16)> r, g, b;
+        hn::LoadInterleaved3(d16, sums + 3 * x, r, g, b);
+        hn::StoreU(toFloat(r), df, line[0] + x);
+        hn::StoreU(toFloat(g), df, line[1] + x);
+        hn::StoreU(toFloat(b), df, line[2] + x);
+    }
+    for (; x < sCount; ++x)
+        for (std::size_t c = 0; c < 3; ++c) line[c][x] = float(sums[3 * x + c]) * unit;
 }
 
 // Splits a row of n interleaved samples, times scale, into its three
@@ -257,6 +231,50 @@ void Deinterleave(const float* row, std::size_t n, float scale, float* r, float*
     }
 }
 
+// The negated sums over the rows of weight x bytes, for bytes of at most 4
+// (the cell losses) of a row of sCount interleaved samples, split into the
+// three channels' lines: in 16-bit integers, each weight rounded to a whole
+// multiple of 1 / scale, the multiples summing to at most a quarter of
+// 65535 so that no sum overflows, then back to float. Each row's rounding
+// moves the mean loss by at most an eight-thousandth of a level; where
+// there are too many rows for that, the sum is in float.
+void SumLossRows(const WeightedRow* rows, std::size_t count, std::size_t sCount, std::vector<std::uint16_t>& multiples,
+                 std::vector<std::uint16_t>& sums, float* scratch, float* const line[3]) {
+    const std::size_t n = 3 * sCount;
+    const hn::ScalableTag<std::uint16_t> d16;
+    const hn::Rebind<std::uint8_t, decltype(d16)> d8;
+    float total = 0.0f;
+    for (std::size_t r = 0; r < count; ++r) total += rows[r].weight;
+    if (!(total > 0.0f)) {
+        for (std::size_t c = 0; c < 3; ++c) std::fill(line[c], line[c] + sCount, 0.0f);
+        return;
+    }
+    // Rounding adds at most half a unit to each multiple.
+    const float budget = 65535.0f / 4.0f - 0.5f * float(count) - 1.0f;
+    if (budget < 8192.0f) {
+        SumRows(rows, count, n, scratch);
+        Deinterleave(scratch, sCount, -1.0f, line[0], line[1], line[2]);
+        return;
+    }
+    const float scale = budget / total;
+    multiples.resize(count);
+    for (std::size_t r = 0; r < count; ++r)
+        multiples[r] = static_cast<std::uint16_t>(std::max(0.0f, rows[r].weight) * scale + 0.5f);
+    sums.resize(n);
+    std::uint16_t* const to = sums.data();
+    const std::uint16_t* const multiple = multiples.data();
+    const auto term = [&](std::size_t r, std::size_t x) {
+        return hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, rows[r].bytes + x)), hn::Set(d16, multiple[r]));
+    };
+    std::size_t x = SumVectors(d16, count, n, term, to);
+    for (; x < n; ++x) {
+        std::uint32_t sum = 0;
+        for (std::size_t r = 0; r < count; ++r) sum += std::uint32_t(multiples[r]) * rows[r].bytes[x];
+        sums[x] = static_cast<std::uint16_t>(sum);
+    }
+    SplitSums(to, sCount, -1.0f / scale, line);
+}
+
 // out[x] = sum over the rows of weight x bytes[x], x < n, in 16-bit fixed
 // point: each weight a whole multiple of a unit (at most 32767 of them,
 // their sum at most 65535 less a unit a row, so that no sum overflows),
@@ -271,9 +289,6 @@ void SumColourRows(const WeightedRow* rows, std::size_t count, std::size_t sCoun
     const std::size_t n = 3 * sCount;
     const hn::ScalableTag<std::int16_t> d16;
     const hn::Rebind<std::uint8_t, decltype(d16)> d8;
-    const DF df;
-    const DI di;
-    const hn::Rebind<std::uint16_t, DF> d16f;
     float total = 0.0f, largest = 0.0f;
     for (std::size_t r = 0; r < count; ++r) {
         total += std::max(0.0f, rows[r].weight);
@@ -313,22 +328,7 @@ void SumColourRows(const WeightedRow* rows, std::size_t count, std::size_t sCoun
         sums[x] = static_cast<std::uint16_t>(sum);
     }
     // Split into the lines, each sum a unit in the weights' own scale.
-    const float unit = 256.0f * total / float(units);
-    const std::size_t floats = hn::Lanes(df);
-    const auto vunit = hn::Set(df, unit);
-    const auto toFloat = [&](hn::Vec<decltype(d16f)> v) {
-        return hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, v)), vunit);
-    };
-    x = 0;
-    for (; x + floats <= sCount; x += floats) {
-        hn::Vec<decltype(d16f)> r, g, b;
-        hn::LoadInterleaved3(d16f, &sums[3 * x], r, g, b);
-        hn::StoreU(toFloat(r), df, line[0] + x);
-        hn::StoreU(toFloat(g), df, line[1] + x);
-        hn::StoreU(toFloat(b), df, line[2] + x);
-    }
-    for (; x < sCount; ++x)
-        for (std::size_t c = 0; c < 3; ++c) line[c][x] = float(sums[3 * x + c]) * unit;
+    SplitSums(sums.data(), sCount, 256.0f * total / float(units), line);
 }
 
 // What a cell's blend loses on average when truncated, with the camera
@@ -489,8 +489,8 @@ void SumAndSplit(GroupRow& row, std::size_t sCount) {
 // The loss lines are negated, so that resampling them adds the losses to
 // the colour sums as they are to be taken off.
 void SumLossesAndSplit(GroupRow& row, std::size_t sCount) {
-    SumLossRows(row.terms.data(), row.terms.size(), 3 * sCount, row.multiples, row.integerSums, row.sums.data());
-    Deinterleave(row.sums.data(), sCount, -1.0f, row.Line(0), row.Line(1), row.Line(2));
+    float* const lines[3] = {row.Line(0), row.Line(1), row.Line(2)};
+    SumLossRows(row.terms.data(), row.terms.size(), sCount, row.multiples, row.integerSums, row.sums.data(), lines);
 }
 
 // out[j] = the channels' sums over total, plus lift, truncated to bytes
