@@ -320,7 +320,8 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
             // On a disc many cameras wide the rim's kernels are a small part of
             // the whole, and are taken whole; where their camera column has
             // kernels inside the disc, they take those kernels' taps along s
-            // too, so that the column's images are resampled along s once.
+            // too, and where it has none, the taps of their columns' sum: so
+            // that each column's images are resampled along s once.
             const bool inside = Inside(columnCells, rowCells, insideFirst, insideLast);
             const std::size_t strips = inside || wideDisc ? 1 : StripCount(columnCells, rowCells, aS, aT, cell);
             const std::size_t rowCount = rowCells.size();
@@ -414,7 +415,7 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
         const CameraKernel& kernel = kernels[groupKernel[g]];
         groupColumns[g] = kernel.columns;
         groupWeight[g] = kernel.weight;
-        if (kernel.inside || columnInside[std::size_t(kernel.column)]) continue;
+        if (!wideDisc || kernel.inside || columnInside[std::size_t(kernel.column)]) continue;
         for (const std::size_t c : plan.groups[g].cameras) {
             const Marginal& m = kernels[c].columns;
             if (c == groupKernel[g] || m.mass.size() != groupColumns[g].mass.size()) continue;
