@@ -589,7 +589,14 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
                     const auto* bytes =
                         reinterpret_cast<const std::uint8_t*>(camera.image + std::size_t(ahead) * sCount);
                     const std::size_t span = 3 * sCount * std::size_t(camera.row.taps);
-                    for (std::size_t b = 0; b < span; b += kCacheLine) hwy::Prefetch(bytes + b);
+                    std::size_t b = 0;
+                    for (; b + 4 * kCacheLine <= span; b += 4 * kCacheLine) {
+                        hwy::Prefetch(bytes + b);
+                        hwy::Prefetch(bytes + b + kCacheLine);
+                        hwy::Prefetch(bytes + b + 2 * kCacheLine);
+                        hwy::Prefetch(bytes + b + 3 * kCacheLine);
+                    }
+                    for (; b < span; b += kCacheLine) hwy::Prefetch(bytes + b);
                 }
                 const float* rowWeight =
                     &plan.rows.weight[camera.row.weights + std::size_t(i) * std::size_t(camera.row.taps)];
