@@ -149,30 +149,111 @@ void SumRows(const WeightedRow* rows, std::size_t count, std::size_t n, float* o
     }
 }
 
-// out[x] = sum over the rows of weight x bytes[x], x < n, for bytes of at
-// most 4 (the cell losses): in 16-bit integers, each weight rounded to a
-// whole multiple of 1 / scale, the multiples summing to at most a quarter
-// of 65535 so that no sum overflows, then back to float. Each row's rounding
-// moves the mean loss by at most an eight-thousandth of a level; where
-// there are too many rows for that, the sum is in float.
-void SumLossRows(const WeightedRow* rows, std::size_t count, std::size_t n, std::vector<std::uint16_t>& multiples,
-                 std::vector<std::uint16_t>& sums, float* out) {
-    const hn::ScalableTag<std::uint16_t> d16;
-    const hn::Rebind<std::uint8_t, decltype(d16)> d8;
+// to[x] = sum over the rows r < count of term(r, x), the vector of lanes
+// from x of row r's terms, for the whole vectors of n; returns where they
+// end. Eight vectors at a time stay in registers while every row adds to
+// them, so that each row's setup serves eight and each sum is written once.
+template <class D, class Term>
+std::size_t SumVectors(D d, std::size_t count, std::size_t n, const Term& term, hn::TFromD<D>* to) {
+    const std::size_t lanes = hn::Lanes(d);
+    std::size_t x = 0;
+    for (; x + 8 * lanes <= n; x += 8 * lanes) {
+        auto s0 = hn::Zero(d), s1 = hn::Zero(d), s2 = hn::Zero(d), s3 = hn::Zero(d);
+        auto s4 = hn::Zero(d), s5 = hn::Zero(d), s6 = hn::Zero(d), s7 = hn::Zero(d);
+        for (std::size_t r = 0; r < count; ++r) {
+            s0 = hn::Add(term(r, x), s0);
+            s1 = hn::Add(term(r, x + lanes), s1);
+            s2 = hn::Add(term(r, x + 2 * lanes), s2);
+            s3 = hn::Add(term(r, x + 3 * lanes), s3);
+            s4 = hn::Add(term(r, x + 4 * lanes), s4);
+            s5 = hn::Add(term(r, x + 5 * lanes), s5);
+            s6 = hn::Add(term(r, x + 6 * lanes), s6);
+            s7 = hn::Add(term(r, x + 7 * lanes), s7);
+        }
+        hn::StoreU(s0, d, to + x);
+        hn::StoreU(s1, d, to + x + lanes);
+        hn::StoreU(s2, d, to + x + 2 * lanes);
+        hn::StoreU(s3, d, to + x + 3 * lanes);
+        hn::StoreU(s4, d, to + x + 4 * lanes);
+        hn::StoreU(s5, d, to + x + 5 * lanes);
+        hn::StoreU(s6, d, to + x + 6 * lanes);
+        hn::StoreU(s7, d, to + x + 7 * lanes);
+    }
+    for (; x + lanes <= n; x += lanes) {
+        auto sum = hn::Zero(d);
+        for (std::size_t r = 0; r < count; ++r) sum = hn::Add(sum, term(r, x));
+        hn::StoreU(sum, d, to + x);
+    }
+    return x;
+}
+
+// Splits the sums of a row of sCount interleaved samples, each times unit,
+// into the three channels' lines.
+void SplitSums(const std::uint16_t* sums, std::size_t sCount, float unit, float* const line[3]) {
     const DF df;
     const DI di;
-    const hn::Rebind<std::uint16_t, DF> d16f;
-    const std::size_t lanes = hn::Lanes(d16);
+    const hn::Rebind<std::uint16_t, DF> d16;
+    const std::size_t floats = hn::Lanes(df);
+    const auto vunit = hn::Set(df, unit);
+    const auto toFloat = [&](hn::Vec<decltype(d16)> v) {
+        return hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, v)), vunit);
+    };
+    std::size_t x = 0;
+    for (; x + floats <= sCount; x += floats) {
+        hn::Vec<decltype(d16)> r, g, b;
+        hn::LoadInterleaved3(d16, sums + 3 * x, r, g, b);
+        hn::StoreU(toFloat(r), df, line[0] + x);
+        hn::StoreU(toFloat(g), df, line[1] + x);
+        hn::StoreU(toFloat(b), df, line[2] + x);
+    }
+    for (; x < sCount; ++x)
+        for (std::size_t c = 0; c < 3; ++c) line[c][x] = float(sums[3 * x + c]) * unit;
+}
+
+// Splits a row of n interleaved samples, times scale, into its three
+// channels' lines.
+void Deinterleave(const float* row, std::size_t n, float scale, float* r, float* g, float* b) {
+    const DF df;
+    const std::size_t lanes = hn::Lanes(df);
+    const auto factor = hn::Set(df, scale);
+    std::size_t x = 0;
+    for (; x + lanes <= n; x += lanes) {
+        hn::Vec<DF> vr, vg, vb;
+        hn::LoadInterleaved3(df, row + 3 * x, vr, vg, vb);
+        hn::StoreU(hn::Mul(vr, factor), df, r + x);
+        hn::StoreU(hn::Mul(vg, factor), df, g + x);
+        hn::StoreU(hn::Mul(vb, factor), df, b + x);
+    }
+    for (; x < n; ++x) {
+        r[x] = row[3 * x] * scale;
+        g[x] = row[3 * x + 1] * scale;
+        b[x] = row[3 * x + 2] * scale;
+    }
+}
+
+// The negated sums over the rows of weight x bytes, for bytes of at most 4
+// (the cell losses) of a row of sCount interleaved samples, split into the
+// three channels' lines: in 16-bit integers, each weight rounded to a whole
+// multiple of 1 / scale, the multiples summing to at most a quarter of
+// 65535 so that no sum overflows, then back to float. Each row's rounding
+// moves the mean loss by at most an eight-thousandth of a level; where
+// there are too many rows for that, the sum is in float.
+void SumLossRows(const WeightedRow* rows, std::size_t count, std::size_t sCount, std::vector<std::uint16_t>& multiples,
+                 std::vector<std::uint16_t>& sums, float* scratch, float* const line[3]) {
+    const std::size_t n = 3 * sCount;
+    const hn::ScalableTag<std::uint16_t> d16;
+    const hn::Rebind<std::uint8_t, decltype(d16)> d8;
     float total = 0.0f;
     for (std::size_t r = 0; r < count; ++r) total += rows[r].weight;
     if (!(total > 0.0f)) {
-        std::fill(out, out + n, 0.0f);
+        for (std::size_t c = 0; c < 3; ++c) std::fill(line[c], line[c] + sCount, 0.0f);
         return;
     }
     // Rounding adds at most half a unit to each multiple.
     const float budget = 65535.0f / 4.0f - 0.5f * float(count) - 1.0f;
     if (budget < 8192.0f) {
-        SumRows(rows, count, n, out);
+        SumRows(rows, count, n, scratch);
+        Deinterleave(scratch, sCount, -1.0f, line[0], line[1], line[2]);
         return;
     }
     const float scale = budget / total;
@@ -185,55 +266,13 @@ void SumLossRows(const WeightedRow* rows, std::size_t count, std::size_t n, std:
     const auto term = [&](std::size_t r, std::size_t x) {
         return hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, rows[r].bytes + x)), hn::Set(d16, multiple[r]));
     };
-    std::size_t x = 0;
-    for (; x + 4 * lanes <= n; x += 4 * lanes) {
-        auto s0 = hn::Zero(d16), s1 = hn::Zero(d16), s2 = hn::Zero(d16), s3 = hn::Zero(d16);
-        for (std::size_t r = 0; r < count; ++r) {
-            s0 = hn::Add(s0, term(r, x));
-            s1 = hn::Add(s1, term(r, x + lanes));
-            s2 = hn::Add(s2, term(r, x + 2 * lanes));
-            s3 = hn::Add(s3, term(r, x + 3 * lanes));
-        }
-        hn::StoreU(s0, d16, to + x);
-        hn::StoreU(s1, d16, to + x + lanes);
-        hn::StoreU(s2, d16, to + x + 2 * lanes);
-        hn::StoreU(s3, d16, to + x + 3 * lanes);
-    }
-    for (; x + lanes <= n; x += lanes) {
-        auto sum = hn::Zero(d16);
-        for (std::size_t r = 0; r < count; ++r) sum = hn::Add(sum, term(r, x));
-        hn::StoreU(sum, d16, to + x);
-    }
+    std::size_t x = SumVectors(d16, count, n, term, to);
     for (; x < n; ++x) {
         std::uint32_t sum = 0;
         for (std::size_t r = 0; r < count; ++r) sum += std::uint32_t(multiples[r]) * rows[r].bytes[x];
         sums[x] = static_cast<std::uint16_t>(sum);
     }
-    const std::size_t floats = hn::Lanes(df);
-    const auto unit = hn::Set(df, 1.0f / scale);
-    x = 0;
-    for (; x + floats <= n; x += floats)
-        hn::StoreU(hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d16f, &sums[x]))), unit), df, out + x);
-    for (; x < n; ++x) out[x] = float(sums[x]) / scale;
-}
-
-// Splits a row of n interleaved samples into its three channels' lines.
-void Deinterleave(const float* row, std::size_t n, float* r, float* g, float* b) {
-    const DF df;
-    const std::size_t lanes = hn::Lanes(df);
-    std::size_t x = 0;
-    for (; x + lanes <= n; x += lanes) {
-        hn::Vec<DF> vr, vg, vb;
-        hn::LoadInterleaved3(df, row + 3 * x, vr, vg, vb);
-        hn::StoreU(vr, df, r + x);
-        hn::StoreU(vg, df, g + x);
-        hn::StoreU(vb, df, b + x);
-    }
-    for (; x < n; ++x) {
-        r[x] = row[3 * x];
-        g[x] = row[3 * x + 1];
-        b[x] = row[3 * x + 2];
-    }
+    SplitSums(to, sCount, -1.0f / scale, line);
 }
 
 // out[x] = sum over the rows of weight x bytes[x], x < n, in 16-bit fixed
@@ -250,10 +289,6 @@ void SumColourRows(const WeightedRow* rows, std::size_t count, std::size_t sCoun
     const std::size_t n = 3 * sCount;
     const hn::ScalableTag<std::int16_t> d16;
     const hn::Rebind<std::uint8_t, decltype(d16)> d8;
-    const DF df;
-    const DI di;
-    const hn::Rebind<std::uint16_t, DF> d16f;
-    const std::size_t lanes = hn::Lanes(d16);
     float total = 0.0f, largest = 0.0f;
     for (std::size_t r = 0; r < count; ++r) {
         total += std::max(0.0f, rows[r].weight);
@@ -269,7 +304,7 @@ void SumColourRows(const WeightedRow* rows, std::size_t count, std::size_t sCoun
     const float scale = std::min(budget / total, 32767.0f / largest);
     if (!(scale * total >= 16384.0f)) {
         SumRows(rows, count, n, scratch);
-        Deinterleave(scratch, sCount, line[0], line[1], line[2]);
+        Deinterleave(scratch, sCount, 1.0f, line[0], line[1], line[2]);
         return;
     }
     multiples.resize(count);
@@ -286,47 +321,14 @@ void SumColourRows(const WeightedRow* rows, std::size_t count, std::size_t sCoun
         const auto b = hn::ShiftLeft<7>(hn::PromoteTo(d16, hn::LoadU(d8, rows[r].bytes + x)));
         return hn::MulFixedPoint15(b, hn::Set(d16, multiple[r]));
     };
-    std::size_t x = 0;
-    for (; x + 4 * lanes <= n; x += 4 * lanes) {
-        auto s0 = hn::Zero(d16), s1 = hn::Zero(d16), s2 = hn::Zero(d16), s3 = hn::Zero(d16);
-        for (std::size_t r = 0; r < count; ++r) {
-            s0 = hn::Add(s0, term(r, x));
-            s1 = hn::Add(s1, term(r, x + lanes));
-            s2 = hn::Add(s2, term(r, x + 2 * lanes));
-            s3 = hn::Add(s3, term(r, x + 3 * lanes));
-        }
-        hn::StoreU(s0, d16, to + x);
-        hn::StoreU(s1, d16, to + x + lanes);
-        hn::StoreU(s2, d16, to + x + 2 * lanes);
-        hn::StoreU(s3, d16, to + x + 3 * lanes);
-    }
-    for (; x + lanes <= n; x += lanes) {
-        auto sum = hn::Zero(d16);
-        for (std::size_t r = 0; r < count; ++r) sum = hn::Add(sum, term(r, x));
-        hn::StoreU(sum, d16, to + x);
-    }
+    std::size_t x = SumVectors(d16, count, n, term, to);
     for (; x < n; ++x) {
         std::int32_t sum = 0;
         for (std::size_t r = 0; r < count; ++r) sum += (rows[r].bytes[x] * 128 * multiple[r] + 16384) >> 15;
         sums[x] = static_cast<std::uint16_t>(sum);
     }
     // Split into the lines, each sum a unit in the weights' own scale.
-    const float unit = 256.0f * total / float(units);
-    const std::size_t floats = hn::Lanes(df);
-    const auto vunit = hn::Set(df, unit);
-    const auto toFloat = [&](hn::Vec<decltype(d16f)> v) {
-        return hn::Mul(hn::ConvertTo(df, hn::PromoteTo(di, v)), vunit);
-    };
-    x = 0;
-    for (; x + floats <= sCount; x += floats) {
-        hn::Vec<decltype(d16f)> r, g, b;
-        hn::LoadInterleaved3(d16f, &sums[3 * x], r, g, b);
-        hn::StoreU(toFloat(r), df, line[0] + x);
-        hn::StoreU(toFloat(g), df, line[1] + x);
-        hn::StoreU(toFloat(b), df, line[2] + x);
-    }
-    for (; x < sCount; ++x)
-        for (std::size_t c = 0; c < 3; ++c) line[c][x] = float(sums[3 * x + c]) * unit;
+    SplitSums(sums.data(), sCount, 256.0f * total / float(units), line);
 }
 
 // What a cell's blend loses on average when truncated, with the camera
@@ -484,9 +486,50 @@ void SumAndSplit(GroupRow& row, std::size_t sCount) {
                   lines);
 }
 
+// The loss lines are negated, so that resampling them adds the losses to
+// the colour sums as they are to be taken off.
 void SumLossesAndSplit(GroupRow& row, std::size_t sCount) {
-    SumLossRows(row.terms.data(), row.terms.size(), 3 * sCount, row.multiples, row.integerSums, row.sums.data());
-    Deinterleave(row.sums.data(), sCount, row.Line(0), row.Line(1), row.Line(2));
+    float* const lines[3] = {row.Line(0), row.Line(1), row.Line(2)};
+    SumLossRows(row.terms.data(), row.terms.size(), sCount, row.multiples, row.integerSums, row.sums.data(), lines);
+}
+
+// out[j] = the channels' sums over total, plus lift, truncated to bytes
+// and clamped to [0, 255], j < n; grey where total is 0. One reciprocal a
+// pixel serves its three channels.
+void WriteMeans(const float* r, const float* g, const float* b, const float* total, std::size_t n, float lift,
+                Rgb8* out) {
+    const DF df;
+    const DI di;
+    const hn::Rebind<std::uint8_t, DF> d8;
+    const std::size_t lanes = hn::Lanes(df);
+    const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f), top = hn::Set(df, 255.0f), up = hn::Set(df, lift);
+    const auto grey = hn::Set(di, kNoSampleGrey.r);
+    static_assert(kNoSampleGrey.r == kNoSampleGrey.g && kNoSampleGrey.g == kNoSampleGrey.b, "one grey level");
+    std::size_t j = 0;
+    for (; j + lanes <= n; j += lanes) {
+        const auto weight = hn::LoadU(df, total + j);
+        const auto hit = hn::Gt(weight, zero);
+        // Pixels without weight divide by one, so that every lane stays finite.
+        const auto inverse = hn::Div(one, hn::IfThenElse(hit, weight, one));
+        const auto whole = hn::RebindMask(di, hit);
+        const auto channel = [&](const float* sums) {
+            const auto mean = hn::Min(top, hn::Max(zero, hn::MulAdd(hn::LoadU(df, sums + j), inverse, up)));
+            return hn::DemoteTo(d8, hn::IfThenElse(whole, hn::ConvertTo(di, mean), grey));
+        };
+        hn::StoreInterleaved3(channel(r), channel(g), channel(b), d8, reinterpret_cast<std::uint8_t*>(out + j));
+    }
+    for (; j < n; ++j) {
+        if (!(total[j] > 0.0f)) {
+            out[j] = kNoSampleGrey;
+            continue;
+        }
+        const float inverse = 1.0f / total[j];
+        const auto mean = [&](float sum) {
+            // Clamped to [0, 255], where conversion truncates as floor does.
+            return static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, sum * inverse + lift)));
+        };
+        out[j] = Rgb8{mean(r[j]), mean(g[j]), mean(b[j])};
+    }
 }
 
 // A group's rows read its cameras' source rows at many places at once, more
@@ -501,8 +544,8 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
     const std::size_t sCount = std::size_t(plan.sCount);
     const std::size_t rows = std::size_t(rowEnd - rowBegin);
     const bool losses = plan.interpolate;
-    // The frame's sums, channel by channel: colour, then the losses.
-    const std::size_t planes = losses ? 6 : 3;
+    // The frame's sums, channel by channel: colour less the losses.
+    constexpr std::size_t planes = 3;
     // Each thread keeps its working memory from chunk to chunk and frame to
     // frame: a chunk's sums are too large for the heap to keep, and mapping
     // them afresh each time costs every thread page faults.
@@ -546,7 +589,14 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
                     const auto* bytes =
                         reinterpret_cast<const std::uint8_t*>(camera.image + std::size_t(ahead) * sCount);
                     const std::size_t span = 3 * sCount * std::size_t(camera.row.taps);
-                    for (std::size_t b = 0; b < span; b += kCacheLine) hwy::Prefetch(bytes + b);
+                    std::size_t b = 0;
+                    for (; b + 4 * kCacheLine <= span; b += 4 * kCacheLine) {
+                        hwy::Prefetch(bytes + b);
+                        hwy::Prefetch(bytes + b + kCacheLine);
+                        hwy::Prefetch(bytes + b + 2 * kCacheLine);
+                        hwy::Prefetch(bytes + b + 3 * kCacheLine);
+                    }
+                    for (; b < span; b += kCacheLine) hwy::Prefetch(bytes + b);
                 }
                 const float* rowWeight =
                     &plan.rows.weight[camera.row.weights + std::size_t(i) * std::size_t(camera.row.taps)];
@@ -588,7 +638,7 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
             if (!loss.terms.empty()) {
                 SumLossesAndSplit(loss, sCount);
                 const float* const lossLines[3] = {loss.Line(0), loss.Line(1), loss.Line(2)};
-                float* const lossPlanes[3] = {plane(3, row), plane(4, row), plane(5, row)};
+                float* const lossPlanes[3] = {plane(0, row), plane(1, row), plane(2, row)};
                 ResampleAdd(lossLines, &plan.cellColumns.first[group.cellColumn.positions],
                             &plan.cellColumns.weight[group.cellColumn.weights], group.cellColumn.taps, width,
                             lossPlanes);
@@ -600,25 +650,9 @@ void RenderConvergedRows(const ConvergedPlan& plan, std::int32_t rowBegin, std::
     // truncates its averages. A hair more keeps a mean that is exactly a
     // whole level from falling to the level below.
     constexpr float kLift = 1.0f / 256.0f;
-    for (std::size_t row = 0; row < rows; ++row) {
-        Rgb8* out = frame + (std::size_t(rowBegin) + row) * width;
-        for (std::size_t j = 0; j < width; ++j) {
-            const float total = weight[row * width + j];
-            if (!(total > 0.0f)) {
-                out[j] = kNoSampleGrey;
-                continue;
-            }
-            std::uint8_t channel[3];
-            for (std::size_t ch = 0; ch < 3; ++ch) {
-                float sum = plane(ch, row)[j];
-                if (losses) sum -= plane(3 + ch, row)[j];
-                const float mean = sum / total + kLift;
-                // Clamped to [0, 255], where conversion truncates as floor does.
-                channel[ch] = static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, mean)));
-            }
-            out[j] = Rgb8{channel[0], channel[1], channel[2]};
-        }
-    }
+    for (std::size_t row = 0; row < rows; ++row)
+        WriteMeans(plane(0, row), plane(1, row), plane(2, row), &weight[row * width], width, kLift,
+                   frame + (std::size_t(rowBegin) + row) * width);
 }
 
 const char* ConvergedKernelTarget() { return hwy::TargetName(HWY_TARGET); }

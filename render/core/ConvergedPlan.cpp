@@ -320,7 +320,8 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
             // On a disc many cameras wide the rim's kernels are a small part of
             // the whole, and are taken whole; where their camera column has
             // kernels inside the disc, they take those kernels' taps along s
-            // too, so that the column's images are resampled along s once.
+            // too, and where it has none, the taps of their columns' sum: so
+            // that each column's images are resampled along s once.
             const bool inside = Inside(columnCells, rowCells, insideFirst, insideLast);
             const std::size_t strips = inside || wideDisc ? 1 : StripCount(columnCells, rowCells, aS, aT, cell);
             const std::size_t rowCount = rowCells.size();
@@ -383,8 +384,7 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
             if (kernel.inside) columnInside[std::size_t(kernel.column)] = true;
     for (RowKernels& row : rowKernels) {
         for (CameraKernel& kernel : row.kernels) {
-            if (!kernel.inside && !(wideDisc && columnInside[std::size_t(kernel.column)]))
-                kernel.group = -1 - std::int64_t(kernels.size());
+            if (!kernel.inside && !wideDisc) kernel.group = -1 - std::int64_t(kernels.size());
             kernels.push_back(std::move(kernel));
         }
         images.insert(images.end(), row.images.begin(), row.images.end());
@@ -404,6 +404,27 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
         }
         if (kernels[c].inside && !kernels[groupKernel[g]].inside) groupKernel[g] = c;
         plan.groups[g].cameras.push_back(c);
+    }
+    // The columns that stand for each group: its inside kernel's, or in a
+    // camera column of the rim alone on a wide disc, the sum of its kernels'
+    // columns (all over the column's grid cells), so that the column's
+    // images are resampled along s once there too.
+    std::vector<Marginal> groupColumns(plan.groups.size());
+    std::vector<double> groupWeight(plan.groups.size());
+    for (std::size_t g = 0; g < plan.groups.size(); ++g) {
+        const CameraKernel& kernel = kernels[groupKernel[g]];
+        groupColumns[g] = kernel.columns;
+        groupWeight[g] = kernel.weight;
+        if (!wideDisc || kernel.inside || columnInside[std::size_t(kernel.column)]) continue;
+        for (const std::size_t c : plan.groups[g].cameras) {
+            const Marginal& m = kernels[c].columns;
+            if (c == groupKernel[g] || m.mass.size() != groupColumns[g].mass.size()) continue;
+            for (std::size_t k = 0; k < m.mass.size(); ++k) {
+                groupColumns[g].mass[k] += m.mass[k];
+                groupColumns[g].moment[k] += m.moment[k];
+            }
+            groupWeight[g] += kernels[c].weight;
+        }
     }
     // The losses of a rim kernel go to the inside group of its camera
     // column where there is one: the losses are a small correction, and
@@ -449,7 +470,7 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
         if (interpolate) place(camera.cellRow, table, TapCount(m, lightField.tCount, false), h, cellRowWeights);
     }
     for (std::size_t g = 0; g < plan.groups.size(); ++g) {
-        const Marginal& columns = kernels[groupKernel[g]].columns;
+        const Marginal& columns = groupColumns[g];
         place(plan.groups[g].column, g, TapCount(columns, lightField.sCount, interpolate), w, columnWeights);
         if (interpolate)
             place(plan.groups[g].cellColumn, g, TapCount(columns, lightField.sCount, false), w, cellColumnWeights);
@@ -499,12 +520,11 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
     const PassWorkers::RowWork fillColumns = [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t g = begin; g < end; ++g) {
             const ConvergedGroup& group = plan.groups[std::size_t(g)];
-            const CameraKernel& kernel = kernels[groupKernel[std::size_t(g)]];
-            const double scale = 1.0 / (kernel.weight * discCells);
-            fillAxis(kernel.columns, columnS, lightField.sCount, sLimit, interpolate, group.column, scale,
-                     plan.columns);
+            const Marginal& columns = groupColumns[std::size_t(g)];
+            const double scale = 1.0 / (groupWeight[std::size_t(g)] * discCells);
+            fillAxis(columns, columnS, lightField.sCount, sLimit, interpolate, group.column, scale, plan.columns);
             if (interpolate)
-                fillAxis(kernel.columns, columnS, lightField.sCount, sLimit, false, group.cellColumn, scale,
+                fillAxis(columns, columnS, lightField.sCount, sLimit, false, group.cellColumn, scale,
                          plan.cellColumns);
         }
     };

@@ -64,8 +64,9 @@ struct ConvergedCamera {
 
 // Cameras whose column taps are the same: those of one camera column whose
 // kernels lie wholly inside the disc (on a disc many cameras wide, with the
-// rim's cameras of that column), or a camera (or strip) of the rim alone.
-// Their rows are summed first, then resampled along s once.
+// rim's cameras of that column), on such a disc those of a camera column of
+// the rim alone, or else a camera (or strip) of the rim alone. Their rows
+// are summed first, then resampled along s once.
 struct ConvergedGroup {
     AxisTaps column, cellColumn;
     std::vector<std::size_t> cameras;  // indices into ConvergedPlan::cameras

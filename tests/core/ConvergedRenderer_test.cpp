@@ -184,21 +184,58 @@ TEST(ConvergedRenderer, IsThePinholePassWithoutDepthOfFieldAndTheSameOnAnyThread
         }
 }
 
+// Every SIMD target gives the scalar target's frame within a level, on a
+// view whose rows are no whole number of vectors on any target (so that
+// the kernels' vector and scalar parts both run), with and without the
+// truncation losses, for the wide and a middling aperture.
+TEST(ConvergedRenderer, AgreesOnEverySimdTarget) {
+    constexpr std::int32_t kWidth = 21, kHeight = 13;
+    for (const bool interpolation : {true, false})
+        for (const int dof : {1, 3}) {
+            const ViewSettings settings = SliderSettings(dof, 7, interpolation);
+            SCOPED_TRACE(testing::Message() << settings);
+            std::vector<std::vector<Rgb8>> frames;
+            std::vector<std::string> targets;
+            ForEachSimdTarget([&] {
+                ConvergedRenderer renderer(kWidth, kHeight, 1);
+                ASSERT_TRUE(renderer.Render(*SmallSample(), settings));
+                const Rgb8* pixels = renderer.GetFrame().pixels;
+                frames.emplace_back(pixels, pixels + std::size_t(kWidth) * kHeight);
+                targets.emplace_back(ConvergedKernelTarget());
+            });
+            const auto scalar = std::find(targets.begin(), targets.end(), std::string("SCALAR"));
+            ASSERT_NE(scalar, targets.end());
+            const std::vector<Rgb8>& reference = frames[std::size_t(scalar - targets.begin())];
+            for (std::size_t t = 0; t < frames.size(); ++t)
+                for (std::size_t p = 0; p < reference.size(); ++p) {
+                    const Rgb8 a = frames[t][p], b = reference[p];
+                    EXPECT_LE(std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}), 1)
+                        << targets[t] << ", pixel " << p;
+                }
+        }
+}
+
 // An empty light field, or one whose rays never hit, gives a grey frame; a
-// view too large to address gives an empty renderer.
+// view too large to address gives an empty renderer. The view is wider
+// than a vector on some targets and not a whole number of them on any.
 TEST(ConvergedRenderer, IsGreyWhereNothingHitsAndEmptyForAnAbsurdSize) {
     const CLightField empty(LightFieldHeader{}, nullptr, 0);
     ViewSettings settings = SliderSettings(1, 5, true);
-    for (const float aperture : {1.0f, 10.0f, 0.0f}) {
-        settings.depthOfField = aperture;
-        ConvergedRenderer renderer(5, 4);
-        ASSERT_TRUE(renderer.Render(empty, settings));
-        for (std::size_t p = 0; p < 20; ++p) EXPECT_EQ(renderer.GetFrame().pixels[p], kNoSampleGrey) << p;
-        ASSERT_TRUE(renderer.Render(*SmallSample(), settings));
-        if (aperture == 0.0f) {
-            for (std::size_t p = 0; p < 20; ++p) EXPECT_EQ(renderer.GetFrame().pixels[p], kNoSampleGrey) << p;
+    constexpr std::int32_t kWidth = 11, kHeight = 4;
+    constexpr std::size_t kPixels = std::size_t(kWidth) * kHeight;
+    ForEachSimdTarget([&] {
+        for (const float aperture : {1.0f, 10.0f, 0.0f}) {
+            settings.depthOfField = aperture;
+            ConvergedRenderer renderer(kWidth, kHeight);
+            ASSERT_TRUE(renderer.Render(empty, settings));
+            for (std::size_t p = 0; p < kPixels; ++p) EXPECT_EQ(renderer.GetFrame().pixels[p], kNoSampleGrey) << p;
+            ASSERT_TRUE(renderer.Render(*SmallSample(), settings));
+            if (aperture == 0.0f) {
+                for (std::size_t p = 0; p < kPixels; ++p)
+                    EXPECT_EQ(renderer.GetFrame().pixels[p], kNoSampleGrey) << p;
+            }
         }
-    }
+    });
     ConvergedRenderer absurd(-1, 5);
     EXPECT_FALSE(absurd.Render(*SmallSample(), settings));
     EXPECT_EQ(absurd.GetFrame().pixels, nullptr);
