@@ -524,8 +524,7 @@ void PlanConverged(const CLightField& lightField, const ViewSettings& settings, 
             const double scale = 1.0 / (groupWeight[std::size_t(g)] * discCells);
             fillAxis(columns, columnS, lightField.sCount, sLimit, interpolate, group.column, scale, plan.columns);
             if (interpolate)
-                fillAxis(columns, columnS, lightField.sCount, sLimit, false, group.cellColumn, scale,
-                         plan.cellColumns);
+                fillAxis(columns, columnS, lightField.sCount, sLimit, false, group.cellColumn, scale, plan.cellColumns);
         }
     };
     // A worker that runs out of memory says so, and the caller hears it.

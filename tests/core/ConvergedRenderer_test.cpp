@@ -231,8 +231,7 @@ TEST(ConvergedRenderer, IsGreyWhereNothingHitsAndEmptyForAnAbsurdSize) {
             for (std::size_t p = 0; p < kPixels; ++p) EXPECT_EQ(renderer.GetFrame().pixels[p], kNoSampleGrey) << p;
             ASSERT_TRUE(renderer.Render(*SmallSample(), settings));
             if (aperture == 0.0f) {
-                for (std::size_t p = 0; p < kPixels; ++p)
-                    EXPECT_EQ(renderer.GetFrame().pixels[p], kNoSampleGrey) << p;
+                for (std::size_t p = 0; p < kPixels; ++p) EXPECT_EQ(renderer.GetFrame().pixels[p], kNoSampleGrey) << p;
             }
         }
     });
