@@ -148,9 +148,14 @@ private:
         return scratch.placed.data();
     }
 
-    // Writes the view of the plan's index, final, to the output.
+    // Writes the view of the plan's index, final, to the output: from its
+    // place among the samples, or else handed over in view, which comes back
+    // as room for another.
     bool Deliver(std::size_t index, const Rgb8* view, std::string& error) {
         return m_output == nullptr || m_output->WriteSamplesAt(Offset(index), view, ViewSamples(), error);
+    }
+    bool Deliver(std::size_t index, std::vector<Rgb8>& view, std::string& error) {
+        return m_output == nullptr || m_output->HandSamplesAt(Offset(index), view, error);
     }
 
     // Runs the workers over the views, swept first, until all are placed
@@ -319,7 +324,7 @@ private:
             else
                 std::copy(view.pixels.begin(), view.pixels.end(), out);
         }
-        return Deliver(index, out, error);
+        return m_samples != nullptr ? Deliver(index, out, error) : Deliver(index, scratch.placed, error);
     }
 
     // Places the view of the plan's index unsheared: in its place among the
@@ -347,11 +352,10 @@ private:
     bool ShearPlaced(Unsheared& unsheared, double shear, Scratch& scratch, std::string& error) {
         const std::size_t index = unsheared.index;
         if (m_samples == nullptr) {
-            if (shear == 0.0) return Deliver(index, unsheared.pixels.pixels.data(), error);
-            Rgb8* const out = Target(index, scratch);
-            Shear(unsheared.pixels, index, shear, out);
+            if (shear == 0.0) return Deliver(index, unsheared.pixels.pixels, error);
+            Shear(unsheared.pixels, index, shear, Target(index, scratch));
             unsheared.pixels = RgbImage();
-            return Deliver(index, out, error);
+            return Deliver(index, scratch.placed, error);
         }
         Rgb8* const placed = &m_samples[Offset(index)];
         if (shear != 0.0) {
