@@ -29,8 +29,9 @@
 namespace {
 
 // Views placed before the shear is known, beyond those of the sweep, wait
-// for it beside the samples in at most this many bytes: the room a pack
-// may take beyond its output's.
+// for it in at most this many bytes beside the samples: room for the
+// workers to go on decoding through most of the estimate, well within what
+// a pack may take beyond its output.
 constexpr std::size_t kMaxUnshearedBytes = std::size_t(64) << 20;
 
 // Gives the memory freed so far back to the system. The allocator keeps
@@ -186,7 +187,8 @@ private:
             Scratch scratch;
             for (Job job; (job = NextJob()).kind != Job::Kind::Done;) {
                 if (m_options.cancelled && m_options.cancelled()) return Fail("the import was cancelled");
-                const std::size_t index = job.kind == Job::Kind::ShearPlaced ? job.unsheared.index : m_order[job.position];
+                const std::size_t index =
+                    job.kind == Job::Kind::ShearPlaced ? job.unsheared.index : m_order[job.position];
                 std::string why;
                 bool done = false;
                 try {
@@ -478,14 +480,14 @@ private:
     std::size_t m_sweptCount = 0;      // of m_order
     const ShearDecision* m_decide = nullptr;
     SweepInput m_sweep;
-    std::int32_t m_reduction = 1;         // of the sweep's views
-    std::size_t m_next = 0;               // into m_order
-    std::size_t m_sweptPlaced = 0;        // of the swept views
-    bool m_shearKnown = false;            // m_shear holds the shear
-    double m_shear = 0.0;                 // pixels per camera step as found
-    std::vector<Unsheared> m_unsheared;   // placed, waiting for the shear
-    std::size_t m_unshearedBytes = 0;     // held beside the samples before the shear was known, of the views not swept
-    std::exception_ptr m_thrown;          // what decide threw
+    std::int32_t m_reduction = 1;        // of the sweep's views
+    std::size_t m_next = 0;              // into m_order
+    std::size_t m_sweptPlaced = 0;       // of the swept views
+    bool m_shearKnown = false;           // m_shear holds the shear
+    double m_shear = 0.0;                // pixels per camera step as found
+    std::vector<Unsheared> m_unsheared;  // placed, waiting for the shear
+    std::size_t m_unshearedBytes = 0;    // held beside the samples before the shear was known, of the views not swept
+    std::exception_ptr m_thrown;         // what decide threw
     std::atomic<bool> m_failed{false};
     std::mutex m_mutex;
     std::condition_variable m_changed;  // the shear came, or the run failed

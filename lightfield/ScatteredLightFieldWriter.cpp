@@ -52,9 +52,8 @@ bool ScatteredLightFieldWriter::HandSamplesAt(std::size_t first, std::vector<Rgb
     if (!Fits(first, piece.size(), error)) return false;
     std::unique_lock<std::mutex> lock(m_mutex);
     const std::size_t bytes = sizeof(Rgb8) * piece.size();
-    m_changed.wait(lock, [&] {
-        return m_queuedBytes == 0 || m_queuedBytes + bytes <= kMaxQueuedBytes || m_handedFailed;
-    });
+    m_changed.wait(lock,
+                   [&] { return m_queuedBytes == 0 || m_queuedBytes + bytes <= kMaxQueuedBytes || m_handedFailed; });
     if (m_handedFailed) return HandedFailure(error);
     m_queue.push_back(Piece{first, std::move(piece)});
     m_queuedBytes += bytes;
