@@ -68,16 +68,14 @@ TEST(ScatteredLightFieldWriter, ViewsInAnyOrderFromSeveralThreadsMakeTheFileWrit
     const LightFieldHeader h = SmallHeader();
     const std::vector<Rgb8> samples = SamplesOf(h);
     const std::size_t view = std::size_t(h.sCount * h.tCount), views = std::size_t(h.uCount * h.vCount);
-    using Write = std::function<bool(ScatteredLightFieldWriter&, std::size_t first, std::vector<Rgb8>& buffer,
-                                     std::string& error)>;
+    // Writes the view at first, from buffer where it takes one.
+    using Write = std::function<bool(ScatteredLightFieldWriter&, std::size_t, std::vector<Rgb8>&, std::string&)>;
     const struct {
         const char* how;
         Write write;
     } ways[] = {
-        {"WriteSamplesAt",
-         [&](ScatteredLightFieldWriter& w, std::size_t first, std::vector<Rgb8>&, std::string& e) {
-             return w.WriteSamplesAt(first, samples.data() + first, view, e);
-         }},
+        {"WriteSamplesAt", [&](ScatteredLightFieldWriter& w, std::size_t first, std::vector<Rgb8>&,
+                               std::string& e) { return w.WriteSamplesAt(first, samples.data() + first, view, e); }},
         {"HandSamplesAt",
          [&](ScatteredLightFieldWriter& w, std::size_t first, std::vector<Rgb8>& buffer, std::string& e) {
              buffer.assign(samples.begin() + std::ptrdiff_t(first), samples.begin() + std::ptrdiff_t(first + view));
