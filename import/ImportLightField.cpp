@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -24,6 +27,12 @@
 #include "lightfield/ScatteredLightFieldWriter.h"
 
 namespace {
+
+// Views placed before the shear is known, beyond those of the sweep, wait
+// for it in at most this many bytes beside the samples: room for the
+// workers to go on decoding through most of the estimate, well within what
+// a pack may take beyond its output.
+constexpr std::size_t kMaxUnshearedBytes = std::size_t(64) << 20;
 
 // Gives the memory freed so far back to the system. The allocator keeps
 // what a thread frees for its next allocation, so a phase's idle buffers
@@ -70,60 +79,21 @@ public:
         return DecodeImage(m_plan.files[0], m_shared, error) && CheckSize(m_plan.files[0], m_shared, true, error);
     }
 
-    // Places the views of indices (into the plan's views) sheared by shear;
-    // with sweep, keeps a reduced grey copy of each, unsheared, for the
-    // estimate, and leaves them to ShearPlaced.
-    bool Place(const std::vector<std::size_t>& indices, double shear, SweepInput* sweep, std::string& error) {
-        if (sweep != nullptr) {
-            m_reduction = SweepReduction(m_width, m_height);
-            sweep->width = m_width / m_reduction;
-            sweep->height = m_height / m_reduction;
-            sweep->scaleX = m_scaleX / m_reduction;
-            sweep->scaleY = m_scaleY / m_reduction;
-            sweep->views.assign(indices.size(), SweepView{});
-            if (m_samples == nullptr) m_kept.assign(indices.size(), std::vector<Rgb8>());
-        }
-        return ForEach(indices, Progress::Counted, error, [&](std::size_t i, Scratch& scratch, std::string& why) {
-            Rgb8* const out = Target(indices[i], scratch);
-            if (Streams(indices[i])) {
-                // Decoded straight into out; the estimate's copy is read back from there.
-                if (!Stream(indices[i], sweep != nullptr ? 0.0 : shear, out, why)) return false;
-            } else {
-                if (!Assemble(indices[i], scratch, why)) return false;
-                const RgbImage& view = scratch.view;
-                if (shear != 0.0)
-                    Shear(view, indices[i], shear, out);
-                else
-                    std::copy(view.pixels.begin(), view.pixels.end(), out);
-            }
-            if (sweep == nullptr) return Deliver(indices[i], out, why);
-            const CameraOffset offset = OffsetOf(indices[i]);
-            sweep->views[i] = SweepView{offset.x, offset.y, ReducedGrey(out, m_width, m_height, m_reduction)};
-            if (m_samples == nullptr) m_kept[i].assign(out, out + ViewSamples());
-            return true;
-        });
-    }
+    // Gives the shear once the sweep's views are placed: the range estimated
+    // from them and the focus planned on it. False with a message.
+    using ShearDecision = std::function<bool(const SweepInput& sweep, double& shear, std::string& error)>;
 
-    // Shears the views of indices that Place left unsheared for the estimate.
-    bool ShearPlaced(const std::vector<std::size_t>& indices, double shear, std::string& error) {
-        if (shear == 0.0 && m_output == nullptr) return true;
-        return ForEach(indices, Progress::Unseen, error, [&](std::size_t i, Scratch& scratch, std::string& why) {
-            const Rgb8* placed = m_samples != nullptr ? &m_samples[Offset(indices[i])] : m_kept[i].data();
-            bool done = true;
-            if (shear == 0.0) {
-                done = Deliver(indices[i], placed, why);
-            } else {
-                RgbImage& view = scratch.view;
-                view.width = m_width;
-                view.height = m_height;
-                view.pixels.assign(placed, placed + ViewSamples());
-                Rgb8* const out = Target(indices[i], scratch);
-                Shear(view, indices[i], shear, out);
-                done = Deliver(indices[i], out, why);
-            }
-            if (m_samples == nullptr) std::vector<Rgb8>().swap(m_kept[i]);
-            return done;
-        });
+    // Places every view of the plan, sheared by shear, on the workers.
+    bool PlaceAll(double shear, std::string& error) { return Run({}, shear, nullptr, error); }
+
+    // Places every view of the plan, sheared by what decide gives: the views
+    // of swept (indices into the plan's views) first, each with a reduced
+    // grey copy for the sweep. The worker that places the last of them then
+    // runs decide, while the others go on with the rest of the views,
+    // unsheared until the shear is known; then every view placed unsheared
+    // is sheared, first of all. So no core waits for the estimate.
+    bool PlaceAll(const std::vector<std::size_t>& swept, const ShearDecision& decide, std::string& error) {
+        return Run(swept, 0.0, &decide, error);
     }
 
 private:
@@ -146,15 +116,27 @@ private:
         return (row * std::size_t(m_plan.columns) + u) * std::size_t(m_width) * std::size_t(m_height);
     }
 
-    // Whether the views a loop places count towards the progress shown.
-    enum class Progress { Counted, Unseen };
-
     // A worker's images, kept from view to view: fresh ones for every view
     // would fault in their pages every time.
     struct Scratch {
         DecodedImage decoded;
         RgbImage view;
         std::vector<Rgb8> placed;  // a final view on its way to the output, without the samples
+    };
+
+    // A view placed unsheared, waiting for the shear: in its place among the
+    // samples, or without them in pixels.
+    struct Unsheared {
+        std::size_t index = 0;  // into the plan's views
+        RgbImage pixels;
+    };
+
+    // What a worker does next.
+    struct Job {
+        enum class Kind { Place, PlaceUnsheared, ShearPlaced, Done } kind = Kind::Done;
+        std::size_t position = 0;  // Place, PlaceUnsheared: into m_order
+        double shear = 0.0;        // Place, ShearPlaced
+        Unsheared unsheared;       // ShearPlaced
     };
 
     std::size_t ViewSamples() const { return std::size_t(m_width) * std::size_t(m_height); }
@@ -167,36 +149,54 @@ private:
         return scratch.placed.data();
     }
 
-    // Writes the view of the plan's index, final, to the output.
+    // Writes the view of the plan's index, final, to the output: from its
+    // place among the samples, or else handed over in view, which comes back
+    // as room for another.
     bool Deliver(std::size_t index, const Rgb8* view, std::string& error) {
         return m_output == nullptr || m_output->WriteSamplesAt(Offset(index), view, ViewSamples(), error);
     }
+    bool Deliver(std::size_t index, std::vector<Rgb8>& view, std::string& error) {
+        return m_output == nullptr || m_output->HandSamplesAt(Offset(index), view, error);
+    }
 
-    // Runs task(i, scratch, error) for each i below indices.size() on the
-    // workers; the first failure, a cancellation or a lack of memory stops
-    // them all.
-    template <typename Task>
-    bool ForEach(const std::vector<std::size_t>& indices, Progress progress, std::string& error, Task task) {
-        m_next = 0;
-        const unsigned threads = std::max(1u, std::min<unsigned>(m_options.threads, unsigned(indices.size())));
+    // Runs the workers over the views, swept first, until all are placed
+    // and sheared; the first failure, a cancellation or a lack of memory
+    // stops them all. Without decide, shear is known from the start.
+    bool Run(const std::vector<std::size_t>& swept, double shear, const ShearDecision* decide, std::string& error) {
+        m_order = swept;
+        for (std::size_t i = 0, next = 0; i < m_plan.views.size(); ++i) {
+            if (next < swept.size() && swept[next] == i)
+                ++next;
+            else
+                m_order.push_back(i);
+        }
+        m_sweptCount = swept.size();
+        m_decide = decide;
+        m_shearKnown = decide == nullptr || swept.empty();
+        m_shear = shear;
+        if (!m_shearKnown) {
+            m_reduction = SweepReduction(m_width, m_height);
+            m_sweep.width = m_width / m_reduction;
+            m_sweep.height = m_height / m_reduction;
+            m_sweep.scaleX = m_scaleX / m_reduction;
+            m_sweep.scaleY = m_scaleY / m_reduction;
+            m_sweep.views.assign(swept.size(), SweepView{});
+        }
+        const unsigned threads = std::max(1u, std::min<unsigned>(m_options.threads, unsigned(m_order.size())));
         auto work = [&] {
             Scratch scratch;
-            for (;;) {
-                const std::size_t i = m_next++;
-                if (i >= indices.size() || m_failed) return;
+            for (Job job; (job = NextJob()).kind != Job::Kind::Done;) {
                 if (m_options.cancelled && m_options.cancelled()) return Fail("the import was cancelled");
+                const std::size_t index =
+                    job.kind == Job::Kind::ShearPlaced ? job.unsheared.index : m_order[job.position];
                 std::string why;
                 bool done = false;
                 try {
-                    done = task(i, scratch, why);
+                    done = Do(job, scratch, why);
                 } catch (const std::bad_alloc&) {
-                    why = "not enough memory to decode " + FileOf(indices[i]);
+                    why = "not enough memory to decode " + FileOf(index);
                 }
                 if (!done) return Fail(why);
-                if (progress == Progress::Unseen) continue;
-                std::lock_guard<std::mutex> lock(m_mutex);
-                ++m_done;
-                if (m_options.progress) m_options.progress(m_done, int(m_plan.views.size()));
             }
         };
         // Workers that cannot start leave their share to the rest.
@@ -207,8 +207,167 @@ private:
         }
         work();
         for (std::thread& worker : workers) worker.join();
+        m_sweep = SweepInput();
+        // What decide threw (out of memory) is the caller's, as if it had run there.
+        if (m_thrown) std::rethrow_exception(m_thrown);
         if (m_failed) error = m_error;
         return !m_failed;
+    }
+
+    // The next job, waiting while there is none yet: views unsheared are
+    // sheared as soon as the shear is known, and views wait for it once
+    // kMaxUnshearedBytes of them are held beside the samples.
+    Job NextJob() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            Job job;
+            if (m_failed) return job;
+            if (m_shearKnown && !m_unsheared.empty()) {
+                job.kind = Job::Kind::ShearPlaced;
+                job.shear = m_shear;
+                job.unsheared = std::move(m_unsheared.back());
+                m_unsheared.pop_back();
+                return job;
+            }
+            if (m_next < m_order.size()) {
+                job.position = m_next;
+                const bool swept = m_next < m_sweptCount;
+                if (m_shearKnown || swept) {
+                    job.kind = swept ? Job::Kind::PlaceUnsheared : Job::Kind::Place;
+                    job.shear = m_shear;
+                    ++m_next;
+                    return job;
+                }
+                if (m_samples != nullptr || m_unshearedBytes + 3 * ViewSamples() <= kMaxUnshearedBytes) {
+                    if (m_samples == nullptr) m_unshearedBytes += 3 * ViewSamples();
+                    job.kind = Job::Kind::PlaceUnsheared;
+                    ++m_next;
+                    return job;
+                }
+            } else if (m_shearKnown) {
+                return job;
+            }
+            m_changed.wait(lock);
+        }
+    }
+
+    // Does job, but for the waiting and failing NextJob and Run see to.
+    bool Do(Job& job, Scratch& scratch, std::string& error) {
+        if (job.kind == Job::Kind::ShearPlaced) return ShearPlaced(job.unsheared, job.shear, scratch, error);
+        const std::size_t index = m_order[job.position];
+        if (job.kind == Job::Kind::Place) {
+            if (!PlaceSheared(index, job.shear, scratch, error)) return false;
+            Count();
+            return true;
+        }
+        Unsheared unsheared;
+        unsheared.index = index;
+        if (!PlaceUnsheared(index, scratch, unsheared.pixels, error)) return false;
+        Count();
+        const bool swept = job.position < m_sweptCount;
+        if (swept) {
+            const Rgb8* placed = m_samples != nullptr ? &m_samples[Offset(index)] : unsheared.pixels.pixels.data();
+            const CameraOffset offset = OffsetOf(index);
+            m_sweep.views[job.position] =
+                SweepView{offset.x, offset.y, ReducedGrey(placed, m_width, m_height, m_reduction)};
+        }
+        // Held for the shear, unless it came meanwhile.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_shearKnown) {
+            const double shear = m_shear;
+            lock.unlock();
+            return ShearPlaced(unsheared, shear, scratch, error);
+        }
+        m_unsheared.push_back(std::move(unsheared));
+        const bool decides = swept && ++m_sweptPlaced == m_sweptCount;
+        lock.unlock();
+        return !decides || Decide(error);
+    }
+
+    // Runs decide on the sweep of the placed views and hands its shear to
+    // the workers.
+    bool Decide(std::string& error) {
+        double shear = 0.0;
+        bool decided = false;
+        try {
+            decided = (*m_decide)(m_sweep, shear, error);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_thrown = std::current_exception();
+            m_failed = true;
+            m_changed.notify_all();
+            return true;
+        }
+        if (!decided) return false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_shear = shear;
+        m_shearKnown = true;
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Counts a view placed towards the progress shown.
+    void Count() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_done;
+        if (m_options.progress) m_options.progress(m_done, int(m_plan.views.size()));
+    }
+
+    // Places the view of the plan's index sheared by shear and writes it out.
+    bool PlaceSheared(std::size_t index, double shear, Scratch& scratch, std::string& error) {
+        Rgb8* const out = Target(index, scratch);
+        if (Streams(index)) {
+            if (!Stream(index, shear, out, error)) return false;
+        } else {
+            if (!Assemble(index, scratch, error)) return false;
+            const RgbImage& view = scratch.view;
+            if (shear != 0.0)
+                Shear(view, index, shear, out);
+            else
+                std::copy(view.pixels.begin(), view.pixels.end(), out);
+        }
+        return m_samples != nullptr ? Deliver(index, out, error) : Deliver(index, scratch.placed, error);
+    }
+
+    // Places the view of the plan's index unsheared: in its place among the
+    // samples, or without them into held.
+    bool PlaceUnsheared(std::size_t index, Scratch& scratch, RgbImage& held, std::string& error) {
+        Rgb8* out = nullptr;
+        if (m_samples != nullptr) {
+            out = &m_samples[Offset(index)];
+        } else if (Streams(index)) {
+            held.width = m_width;
+            held.height = m_height;
+            held.pixels.resize(ViewSamples());
+            out = held.pixels.data();
+        }
+        if (Streams(index)) return Stream(index, 0.0, out, error);
+        if (!Assemble(index, scratch, error)) return false;
+        if (out != nullptr)
+            std::copy(scratch.view.pixels.begin(), scratch.view.pixels.end(), out);
+        else
+            std::swap(held, scratch.view);
+        return true;
+    }
+
+    // Shears a view PlaceUnsheared placed, into its target, and writes it out.
+    bool ShearPlaced(Unsheared& unsheared, double shear, Scratch& scratch, std::string& error) {
+        const std::size_t index = unsheared.index;
+        if (m_samples == nullptr) {
+            if (shear == 0.0) return Deliver(index, unsheared.pixels.pixels, error);
+            Shear(unsheared.pixels, index, shear, Target(index, scratch));
+            unsheared.pixels = RgbImage();
+            return Deliver(index, scratch.placed, error);
+        }
+        Rgb8* const placed = &m_samples[Offset(index)];
+        if (shear != 0.0) {
+            RgbImage& view = scratch.view;
+            view.width = m_width;
+            view.height = m_height;
+            view.pixels.assign(placed, placed + ViewSamples());
+            Shear(view, index, shear, placed);
+        }
+        return Deliver(index, placed, error);
     }
 
     const std::string& FileOf(std::size_t index) const { return m_plan.files[std::size_t(m_plan.views[index].file)]; }
@@ -217,6 +376,7 @@ private:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_failed) m_error = error;
         m_failed = true;
+        m_changed.notify_all();
     }
 
     bool CheckSize(const std::string& path, const DecodedImage& image, bool whole, std::string& error) const {
@@ -311,13 +471,26 @@ private:
     double m_scaleX = 1.0, m_scaleY = 1.0;  // written pixels per pixel as found
     Rgb8* m_samples;                        // of the whole light field, or null when only the output takes them
     ScatteredLightFieldWriter* m_output;    // takes each final view, or null
-    std::vector<std::vector<Rgb8>> m_kept;  // without the samples: the views Place left to ShearPlaced
     bool m_oneImage = false;
     DecodedImage m_shared;  // the one image of a mosaic or a lenslet image
-    std::int32_t m_reduction = 1;
-    std::atomic<std::size_t> m_next{0};
+
+    // A run of the workers. The mutex guards all but the sweep's views,
+    // each of which one worker fills before it counts as placed.
+    std::vector<std::size_t> m_order;  // the plan's views in the order they are taken, the swept first
+    std::size_t m_sweptCount = 0;      // of m_order
+    const ShearDecision* m_decide = nullptr;
+    SweepInput m_sweep;
+    std::int32_t m_reduction = 1;        // of the sweep's views
+    std::size_t m_next = 0;              // into m_order
+    std::size_t m_sweptPlaced = 0;       // of the swept views
+    bool m_shearKnown = false;           // m_shear holds the shear
+    double m_shear = 0.0;                // pixels per camera step as found
+    std::vector<Unsheared> m_unsheared;  // placed, waiting for the shear
+    std::size_t m_unshearedBytes = 0;    // held beside the samples before the shear was known, of the views not swept
+    std::exception_ptr m_thrown;         // what decide threw
     std::atomic<bool> m_failed{false};
     std::mutex m_mutex;
+    std::condition_variable m_changed;  // the shear came, or the run failed
     std::string m_error;
     int m_done = 0;
 };
@@ -430,61 +603,57 @@ bool Import(const std::string& path, const ImportOptions& options, ImportedLight
     ViewAssembler assembler(plan, options, width, height, result.samples.get(), output);
     if (!assembler.Prepare(error)) return fail();
 
-    // The disparity range: given, read from the input, or else estimated
-    // from a few views placed first and sheared once the range is known.
+    // The focus, once the range is known: the header and the summary.
     ImportSummary& summary = result.summary;
     FocusChoice choice = ChooseRange(options, plan);
-    std::vector<std::size_t> swept;
-    if (choice.estimate) {
-        swept = SweepCameras(plan.columns, plan.rows);
-        SweepInput sweep;
-        if (!assembler.Place(swept, 0.0, &sweep, error)) return fail();
-        ReturnFreedMemory();  // the decoders' images, idle while the estimate runs
+    FocusPlan focus;
+    auto planFocus = [&](std::string& why) {
+        const double scale = double(width) / double(foundWidth);
+        const double aspect = (double(height) / double(foundHeight)) / scale;
+        const FocusGeometry geometry{foundWidth, foundHeight, plan.columns, plan.rows};
+        if (!PlanImportFocus(path, options, plan, choice, geometry, scale, focus, summary.focusSource, why)) {
+            result.optionAtFault = options.disparity.has_value();
+            return false;
+        }
+        result.header = PackedHeader(width, height, plan.columns, plan.rows, focus, aspect);
+        if (!choice.range && plan.headerFloats) {
+            SetHeaderFloats(result.header, *plan.headerFloats);
+            const FocusTerms terms = FocusTermsOf(result.header);
+            focus.focusNear = InFocusDisparityAtPosition(terms, kFocusPositionMin);
+            focus.focusFar = InFocusDisparityAtPosition(terms, kFocusPositionMax);
+        }
+        summary.layout = LayoutName(plan.layout);
+        summary.layoutFound = plan.layoutFound;
+        if (plan.array) summary.samples = plan.array->SampleNote();
+        summary.columns = plan.columns;
+        summary.rows = plan.rows;
+        summary.width = width;
+        summary.height = height;
+        summary.disparity = choice.range;
+        summary.shear = focus.shear;
+        summary.focusNear = focus.focusNear;
+        summary.focusFar = focus.focusFar;
+        summary.note = focus.note;
+        return true;
+    };
+
+    // The disparity range: given or read from the input, so that every view
+    // goes in sheared; or else estimated from a few views placed first,
+    // while the rest are decoding.
+    if (!choice.estimate) {
+        ReturnFreedMemory();  // the planning's, before the decoders want theirs
+        if (!planFocus(error) || !assembler.PlaceAll(focus.shear, error)) return fail();
+        return true;
+    }
+    auto decide = [&](const SweepInput& sweep, double& shear, std::string& why) {
         std::string how;
         const std::optional<DisparityRange> estimated = EstimateFocusRange(sweep, options.threads, how);
         TakeEstimate(choice, estimated, how);
-    }
-    ReturnFreedMemory();  // the estimate's, before the decoders want theirs again
-
-    const double scale = double(width) / double(foundWidth);
-    const double aspect = (double(height) / double(foundHeight)) / scale;
-    const FocusGeometry geometry{foundWidth, foundHeight, plan.columns, plan.rows};
-    FocusPlan focus;
-    if (!PlanImportFocus(path, options, plan, choice, geometry, scale, focus, summary.focusSource, error)) {
-        result.optionAtFault = options.disparity.has_value();
-        return fail();
-    }
-    result.header = PackedHeader(width, height, plan.columns, plan.rows, focus, aspect);
-    if (!choice.range && plan.headerFloats) {
-        SetHeaderFloats(result.header, *plan.headerFloats);
-        const FocusTerms terms = FocusTermsOf(result.header);
-        focus.focusNear = InFocusDisparityAtPosition(terms, kFocusPositionMin);
-        focus.focusFar = InFocusDisparityAtPosition(terms, kFocusPositionMax);
-    }
-
-    summary.layout = LayoutName(plan.layout);
-    summary.layoutFound = plan.layoutFound;
-    if (plan.array) summary.samples = plan.array->SampleNote();
-    summary.columns = plan.columns;
-    summary.rows = plan.rows;
-    summary.width = width;
-    summary.height = height;
-    summary.disparity = choice.range;
-    summary.shear = focus.shear;
-    summary.focusNear = focus.focusNear;
-    summary.focusFar = focus.focusFar;
-    summary.note = focus.note;
-
-    // Every view not placed yet, sheared as it goes in.
-    if (!assembler.ShearPlaced(swept, focus.shear, error)) return fail();
-    std::vector<std::size_t> rest;
-    for (std::size_t i = 0, next = 0; i < plan.views.size(); ++i) {
-        if (next < swept.size() && swept[next] == i)
-            ++next;
-        else
-            rest.push_back(i);
-    }
-    if (!assembler.Place(rest, focus.shear, nullptr, error)) return fail();
+        if (!planFocus(why)) return false;
+        shear = focus.shear;
+        return true;
+    };
+    if (!assembler.PlaceAll(SweepCameras(plan.columns, plan.rows), decide, error)) return fail();
     return true;
 }
 

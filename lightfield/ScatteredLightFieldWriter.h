@@ -1,9 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "lightfield/LightFieldHeader.h"
 #include "lightfield/Rgb8.h"
@@ -19,6 +23,7 @@
 //     ScatteredLightFieldWriter writer;
 //     if (!writer.Open(path, sampleCount, error)) ...
 //     on any thread, for each piece: if (!writer.WriteSamplesAt(first, piece, count, error)) ...
+//         or, from a buffer of its own: if (!writer.HandSamplesAt(first, pieceVector, error)) ...
 //     if (!writer.Commit(header, samples, error)) ...
 //
 // A target that takes bytes only in order (a FIFO, a device) takes no
@@ -47,11 +52,25 @@ public:
     // threads may still be writing.
     bool WriteSamplesAt(std::size_t first, const Rgb8* samples, std::size_t count, std::string& error);
 
+    // Hands the samples of piece, at sample index first of the file order,
+    // over to be written, and gives piece back as a buffer to fill next (one
+    // written before, or empty). The file system takes one write to a file
+    // at a time, and threads that wait for it there spin: the pieces handed
+    // over queue, and the one thread that finds none being written writes
+    // them in turn, while the others go on making theirs. Safe on several
+    // threads at once for pieces apart; waits while many bytes are queued.
+    // A failure, of this piece's place or of a piece handed before, says so
+    // in error; out of memory for a piece's write, this throws it.
+    // Commit and Discard need all hands done.
+    bool HandSamplesAt(std::size_t first, std::vector<Rgb8>& piece, std::string& error);
+
     // Completes the file with header, whose counts must make the sample count
     // given to Open: writes header, and for a target that took no pieces the
     // samples too (all of them, in file order); else every sample must have
     // come through WriteSamplesAt. The target holds the new file only once
-    // this succeeds. Not while a WriteSamplesAt runs.
+    // this succeeds, once every piece handed over is written; a piece that
+    // failed there fails the file with its words. Not while a
+    // WriteSamplesAt or HandSamplesAt runs.
     bool Commit(const LightFieldHeader& header, const Rgb8* samples, std::string& error);
 
     // Abandons the file: the temporary file goes and the target stays as it
@@ -60,6 +79,20 @@ public:
 
 private:
     bool Refuse(const std::string& why, std::string& error);
+    // Whether first and count lie within the file; else says so in error.
+    bool Fits(std::size_t first, std::size_t count, std::string& error);
+    // Writes the queue's pieces in turn until it is empty, taking lock (held
+    // on entry and exit) off while each is written.
+    void WriteQueue(std::unique_lock<std::mutex>& lock);
+    // Says in error how a handed piece failed, or throws std::bad_alloc.
+    bool HandedFailure(std::string& error) const;
+    // Forgets the pieces handed over and their buffers.
+    void DropHanded();
+
+    struct Piece {
+        std::size_t first = 0;
+        std::vector<Rgb8> samples;
+    };
 
     std::string m_path;  // the target as given, for messages
     SafeFileWriter m_file;
@@ -67,4 +100,15 @@ private:
     std::size_t m_expected = 0;             // samples, as Open was told
     std::atomic<std::size_t> m_written{0};  // samples written at their places
     std::atomic<bool> m_failed{false};      // a piece could not be written
+
+    // The pieces handed over, guarded by m_mutex.
+    bool m_writing = false;                  // a thread is writing the queue
+    std::deque<Piece> m_queue;               // handed over, to write in turn
+    std::size_t m_queuedBytes = 0;           // of m_queue
+    std::vector<std::vector<Rgb8>> m_spare;  // written, for the next pieces
+    bool m_handedFailed = false;             // a piece handed over could not be written
+    bool m_handedOutOfMemory = false;        // for want of memory
+    std::string m_handedError;               // else in the system's words
+    std::mutex m_mutex;
+    std::condition_variable m_changed;  // a piece was written, or the writing failed
 };

@@ -61,35 +61,54 @@ std::vector<Rgb8> SamplesOf(const LightFieldHeader& h) {
 
 // The views (s x t samples each) written last first, each by a thread of
 // its own, then the header: the file is the one written in order, and the
-// target keeps its old content until Commit.
+// target keeps its old content until Commit. Written in place, or handed
+// over from buffers, several views a thread, each buffer reused for the
+// next view as it comes back.
 TEST(ScatteredLightFieldWriter, ViewsInAnyOrderFromSeveralThreadsMakeTheFileWrittenInOrder) {
-    TempDir dir;
-    const std::string target = dir.File("out.lf");
-    WriteFile(target, {'o', 'l', 'd'});
     const LightFieldHeader h = SmallHeader();
     const std::vector<Rgb8> samples = SamplesOf(h);
     const std::size_t view = std::size_t(h.sCount * h.tCount), views = std::size_t(h.uCount * h.vCount);
+    // Writes the view at first, from buffer where it takes one.
+    using Write = std::function<bool(ScatteredLightFieldWriter&, std::size_t, std::vector<Rgb8>&, std::string&)>;
+    const struct {
+        const char* how;
+        Write write;
+    } ways[] = {
+        {"WriteSamplesAt", [&](ScatteredLightFieldWriter& w, std::size_t first, std::vector<Rgb8>&,
+                               std::string& e) { return w.WriteSamplesAt(first, samples.data() + first, view, e); }},
+        {"HandSamplesAt",
+         [&](ScatteredLightFieldWriter& w, std::size_t first, std::vector<Rgb8>& buffer, std::string& e) {
+             buffer.assign(samples.begin() + std::ptrdiff_t(first), samples.begin() + std::ptrdiff_t(first + view));
+             return w.HandSamplesAt(first, buffer, e);
+         }},
+    };
 
-    std::string error;
-    ScatteredLightFieldWriter writer;
-    ASSERT_TRUE(writer.Open(target, samples.size(), error)) << error;
-    std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < views; ++i) {
-        const std::size_t first = (views - 1 - i) * view;
-        threads.emplace_back([&, first] {
-            std::string why;
-            if (!writer.WriteSamplesAt(first, samples.data() + first, view, why)) ++failures;
-        });
+    for (const auto& way : ways) {
+        TempDir dir;
+        const std::string target = dir.File("out.lf");
+        WriteFile(target, {'o', 'l', 'd'});
+        std::string error;
+        ScatteredLightFieldWriter writer;
+        ASSERT_TRUE(writer.Open(target, samples.size(), error)) << way.how << ": " << error;
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < 3; ++t) {
+            threads.emplace_back([&, t] {
+                std::vector<Rgb8> buffer;
+                std::string why;
+                for (std::size_t i = t; i < views; i += 3)
+                    if (!way.write(writer, (views - 1 - i) * view, buffer, why)) ++failures;
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(failures, 0) << way.how;
+        EXPECT_EQ(ReadBytes(target), "old") << way.how << ": replaced before Commit";
+        EXPECT_EQ(Listing(dir.File("")).size(), 2u) << way.how << ": the temporary file sits beside the target";
+        ASSERT_TRUE(writer.Commit(h, samples.data(), error)) << way.how << ": " << error;
+
+        EXPECT_EQ(ReadBytes(target), AsString(LightFieldBytes(h, Distinct))) << way.how;
+        EXPECT_EQ(Listing(dir.File("")), std::vector<std::string>{"out.lf"}) << way.how;
     }
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(failures, 0);
-    EXPECT_EQ(ReadBytes(target), "old") << "replaced before Commit";
-    EXPECT_EQ(Listing(dir.File("")).size(), 2u) << "the temporary file sits beside the target";
-    ASSERT_TRUE(writer.Commit(h, samples.data(), error)) << error;
-
-    EXPECT_EQ(ReadBytes(target), AsString(LightFieldBytes(h, Distinct)));
-    EXPECT_EQ(Listing(dir.File("")), std::vector<std::string>{"out.lf"});
 }
 
 // Every refused or failed file leaves the old target as it was, and no
@@ -154,6 +173,22 @@ TEST(ScatteredLightFieldWriter, AFailureLeavesTheTargetAsItWas) {
              return w.Commit(h, samples.data(), e);
          },
          "a piece of it could not be written"},
+        {"the file system refuses a piece handed over",
+         [&](const std::string& p, std::string& e) {
+             const FileSizeLimit limit(64);
+             EXPECT_TRUE(limit.Set());
+             ScatteredLightFieldWriter w;
+             if (!w.Open(p, count, e)) return false;
+             std::vector<Rgb8> piece(samples.begin(), samples.begin() + 36), next(samples.begin() + 36, samples.end());
+             std::string first;
+             EXPECT_FALSE(w.HandSamplesAt(0, piece, first));
+             EXPECT_NE(first.find("File too large"), std::string::npos) << first;
+             std::string later;
+             EXPECT_FALSE(w.HandSamplesAt(36, next, later)) << "a piece after the failure";
+             EXPECT_EQ(later, first);
+             return w.Commit(h, samples.data(), e);
+         },
+         "File too large"},
     };
 
     for (const auto& c : cases) {
