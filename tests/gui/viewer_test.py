@@ -1681,18 +1681,24 @@ def small_quarantine():
 
 
 def noise_folder(tmp):
-    """A folder of 25 x 25 views of 512 x 512 pixels of noise (one image,
-    linked under every name): an import that takes seconds to decode."""
+    """A folder of 25 x 25 views of 512 x 512 pixels of 16-bit noise (one
+    image, linked under every name): an import that takes seconds to decode
+    on one core."""
     folder = os.path.join(tmp, "noise")
     os.mkdir(folder)
     first = os.path.join(folder, "out_00_00.png")
-    subprocess.run(["convert", "-size", "512x512", "xc:", "+noise", "Random", "-depth", "8", first],
+    subprocess.run(["convert", "-size", "512x512", "xc:", "+noise", "Random", "-depth", "16", first],
                    check=True, capture_output=True, timeout=60)
     for r in range(25):
         for c in range(25):
             if (r, c) != (0, 0):
                 os.link(first, os.path.join(folder, f"out_{r:02}_{c:02}.png"))
     return folder
+
+
+# A viewer on one core: the noise folder's import then takes seconds however
+# many cores the machine has, long enough to be seen and cancelled.
+ONE_CORE = ("taskset", "-c", "0")
 
 
 class SlowLoadTest(ViewerCase):
@@ -1731,7 +1737,7 @@ class SlowLoadTest(ViewerCase):
     def test_cancelling_at_start_up_ends_the_program(self):
         for how in ("Escape", "the Cancel button"):
             with self.subTest(cancel=how):
-                process = subprocess.Popen([TOOLS["mirelo"], self.slow], stdout=subprocess.PIPE,
+                process = subprocess.Popen([*ONE_CORE, TOOLS["mirelo"], self.slow], stdout=subprocess.PIPE,
                                            stderr=subprocess.PIPE)
                 try:
                     self.cancel(how, process.pid)
@@ -1744,7 +1750,7 @@ class SlowLoadTest(ViewerCase):
                 self.assertEqual(out + err, b"", "a cancel is no error")
 
     def test_cancelling_a_later_open_keeps_the_view(self):
-        with Viewer(self.lightfield, env=small_quarantine()) as viewer:
+        with Viewer(self.lightfield, env=small_quarantine(), prefix=ONE_CORE) as viewer:
             v = viewer.view
             viewer.key("alt+n")
             self.assertViewBecomes(viewer, pinhole(self.lightfield, v), "the light field at start-up")
