@@ -1601,9 +1601,11 @@ class ClickFocusTest(ViewerCase):
             w, h = viewer.view.width, viewer.view.height
             converged = {pos: shown(lightfield, w, h, "--converged", "--focus", str(pos)) for pos in (0, 5, 10)}
             # The converged view first, then the light field to click on:
-            # its map starts after its first frame.
+            # its map starts after its first frame, once the first light
+            # field's is done.
             switch_converged_view(viewer)
             self.assertViewBecomes(viewer, shown(self.lightfield, w, h, "--converged"), "the converged image")
+            x.wait_for(lambda: not depth_map_threads(viewer), 120 * SLOWDOWN, "the first light field's map")
             viewer.drop(lightfield)
             x.wait_for(lambda: depth_map_threads(viewer), 20 * SLOWDOWN, "the disparity map to be under way")
             f = frame_on_screen(viewer, lightfield)
