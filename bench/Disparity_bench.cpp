@@ -22,15 +22,8 @@ constexpr std::int32_t kSize = 512;
 constexpr std::int32_t kCameras = 9;
 
 const CLightField& NineByNine() {
-    static const std::unique_ptr<CLightField> field = [] {
-        const SampleGrid grid{kSize, kSize, kCameras, kCameras};
-        const std::size_t viewSize = std::size_t(kSize) * kSize;
-        std::vector<Rgb8> samples(viewSize * kCameras * kCameras);
-        for (std::int32_t v = 0; v < kCameras; ++v)
-            for (std::int32_t u = 0; u < kCameras; ++u)
-                RenderSampleImage(grid, u, v, &samples[viewSize * std::size_t(v * kCameras + u)]);
-        return std::make_unique<CLightField>(SampleHeader(grid), samples.data(), samples.size());
-    }();
+    static const std::unique_ptr<CLightField> field =
+        RenderSampleLightField(SampleGrid{kSize, kSize, kCameras, kCameras});
     return *field;
 }
 

@@ -1,6 +1,7 @@
 #include "SampleScene.h"
 
 #include <cmath>
+#include <vector>
 
 #include "lightfield/FocusModel.h"
 
@@ -93,4 +94,14 @@ void RenderSampleImage(const SampleGrid& grid, std::int32_t u, std::int32_t v, R
                      static_cast<std::uint8_t>((sum[2] + kRays / 2) / kRays)};
         }
     }
+}
+
+std::unique_ptr<CLightField> RenderSampleLightField(const SampleGrid& grid) {
+    const std::size_t image = std::size_t(grid.sCount) * std::size_t(grid.tCount);
+    std::vector<Rgb8> samples(image * std::size_t(grid.uCount) * std::size_t(grid.vCount));
+    for (std::int32_t v = 0; v < grid.vCount; ++v)
+        for (std::int32_t u = 0; u < grid.uCount; ++u)
+            RenderSampleImage(grid, u, v,
+                              &samples[image * (std::size_t(v) * std::size_t(grid.uCount) + std::size_t(u))]);
+    return std::make_unique<CLightField>(SampleHeader(grid), samples.data(), samples.size());
 }

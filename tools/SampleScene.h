@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+#include "lightfield/LightField.h"
 #include "lightfield/LightFieldHeader.h"
 #include "lightfield/Rgb8.h"
 
@@ -65,3 +67,7 @@ LightFieldHeader SampleHeader(const SampleGrid& grid);
 // row t = 0 first). Each sample averages 4 x 4 rays spread over its pixel,
 // each intersected exactly with the planes.
 void RenderSampleImage(const SampleGrid& grid, std::int32_t u, std::int32_t v, Rgb8* image);
+
+// The whole light field of grid in memory: every camera's image, in file
+// order, under SampleHeader(grid).
+std::unique_ptr<CLightField> RenderSampleLightField(const SampleGrid& grid);

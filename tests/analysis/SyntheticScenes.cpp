@@ -106,17 +106,11 @@ SceneLightField MakeSceneLightField(const Scene& scene) {
 
 SceneLightField MakeSampleLightField(std::int32_t size, std::int32_t cameras) {
     const SampleGrid grid{size, size, cameras, cameras};
-    const std::size_t viewSize = std::size_t(size) * std::size_t(size);
-    std::vector<Rgb8> samples(viewSize * std::size_t(cameras) * std::size_t(cameras));
-    for (std::int32_t v = 0; v < cameras; ++v)
-        for (std::int32_t u = 0; u < cameras; ++u)
-            RenderSampleImage(grid, u, v,
-                              &samples[viewSize * (std::size_t(v) * std::size_t(cameras) + std::size_t(u))]);
     SceneLightField out;
-    out.field = std::make_unique<CLightField>(SampleHeader(grid), samples.data(), samples.size());
+    out.field = RenderSampleLightField(grid);
     // The centre camera's ray through a pixel's centre, and the nearest layer it meets.
     const double extent = size - 1;
-    out.truth.resize(viewSize);
+    out.truth.resize(std::size_t(size) * std::size_t(size));
     for (std::int32_t t = 0; t < size; ++t)
         for (std::int32_t s = 0; s < size; ++s) {
             const double x = s / extent - 0.5, y = 0.5 - t / extent;

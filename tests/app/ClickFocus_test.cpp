@@ -20,14 +20,7 @@ namespace {
 
 // The sample scene's light field, made in memory.
 std::unique_ptr<CLightField> SampleField(std::int32_t width, std::int32_t height, std::int32_t cameras) {
-    const SampleGrid grid{width, height, cameras, cameras};
-    const std::size_t viewSize = std::size_t(width) * std::size_t(height);
-    std::vector<Rgb8> samples(viewSize * std::size_t(cameras) * std::size_t(cameras));
-    for (std::int32_t v = 0; v < cameras; ++v)
-        for (std::int32_t u = 0; u < cameras; ++u)
-            RenderSampleImage(grid, u, v,
-                              &samples[viewSize * (std::size_t(v) * std::size_t(cameras) + std::size_t(u))]);
-    return std::make_unique<CLightField>(SampleHeader(grid), samples.data(), samples.size());
+    return RenderSampleLightField(SampleGrid{width, height, cameras, cameras});
 }
 
 // A point inside each plane of the sample scene, well away from its edges,

@@ -30,14 +30,7 @@ constexpr SampleGrid kGrid{64, 64, 9, 9};
 constexpr std::int32_t kWidth = 80, kHeight = 80;
 
 const CLightField& Sample() {
-    static const std::unique_ptr<const CLightField> sample = [] {
-        std::vector<Rgb8> samples(std::size_t(kGrid.sCount) * kGrid.tCount * kGrid.uCount * kGrid.vCount);
-        const std::size_t image = std::size_t(kGrid.sCount) * kGrid.tCount;
-        for (std::int32_t v = 0; v < kGrid.vCount; ++v)
-            for (std::int32_t u = 0; u < kGrid.uCount; ++u)
-                RenderSampleImage(kGrid, u, v, &samples[image * std::size_t(u + kGrid.uCount * v)]);
-        return std::make_unique<const CLightField>(SampleHeader(kGrid), samples.data(), samples.size());
-    }();
+    static const std::unique_ptr<const CLightField> sample = RenderSampleLightField(kGrid);
     return *sample;
 }
 

@@ -53,15 +53,7 @@ double Rms(const std::vector<Rgb8>& a, const std::vector<Rgb8>& b) {
 // A small sample scene: 9 x 9 cameras of 40 x 40, its layers moving up to a
 // sample per camera step.
 std::shared_ptr<const CLightField> SmallSample() {
-    static const std::shared_ptr<const CLightField> sample = [] {
-        const SampleGrid grid{40, 40, 9, 9};
-        std::vector<Rgb8> samples(std::size_t(grid.sCount) * grid.tCount * grid.uCount * grid.vCount);
-        const std::size_t image = std::size_t(grid.sCount) * grid.tCount;
-        for (std::int32_t v = 0; v < grid.vCount; ++v)
-            for (std::int32_t u = 0; u < grid.uCount; ++u)
-                RenderSampleImage(grid, u, v, &samples[image * std::size_t(u + grid.uCount * v)]);
-        return std::make_shared<const CLightField>(SampleHeader(grid), samples.data(), samples.size());
-    }();
+    static const std::shared_ptr<const CLightField> sample = RenderSampleLightField(SampleGrid{40, 40, 9, 9});
     return sample;
 }
 
